@@ -1,0 +1,41 @@
+# Helpers shared by the project's CMake files.
+
+# drovix_unit_test(<name> <sources>... LIBS <libs>...)
+# A GoogleTest executable that sits beside the code it tests.
+function(drovix_unit_test name)
+  if(NOT DROVIX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# drovix_embedded_config(<out-var> <name> <base-url>)
+# Generates the source that holds the YAML document of src/config/config.yaml
+# with <base-url> filled in, and puts its path in <out-var>.
+function(drovix_embedded_config out_var name base_url)
+  if(base_url MATCHES "[\"\\\\\n]")
+    message(FATAL_ERROR "base URL must not hold a double quote, a backslash or a line break: ${base_url}")
+  endif()
+  set(DROVIX_CONFIG_BASE_URL "${base_url}")
+  file(READ "${PROJECT_SOURCE_DIR}/src/config/config.yaml" template)
+  string(CONFIGURE "${template}" document @ONLY)
+  set(generated "${CMAKE_CURRENT_BINARY_DIR}/${name}_embedded_config.cpp")
+  file(CONFIGURE OUTPUT "${generated}"
+       CONTENT "// Generated from src/config/config.yaml; do not edit.\n#include \"config/embedded_config.h\"\n\nnamespace drovix {\nconst std::string_view kEmbeddedConfig = R\"drovix_yaml(${document})drovix_yaml\";\n}\n"
+       @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/config/config.yaml")
+  set(${out_var} "${generated}" PARENT_SCOPE)
+endfunction()
+
+# drovix_executable(<name> <base-url>)
+# A drovix binary whose embedded configuration document names <base-url>.
+# The shipped binary and the test builds differ only in that document.
+function(drovix_executable name base_url)
+  drovix_embedded_config(generated ${name} "${base_url}")
+  add_executable(${name} $<TARGET_OBJECTS:drovix_main> "${generated}")
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PRIVATE drovix_app)
+endfunction()

@@ -1,0 +1,33 @@
+#include "base/logger.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "base/harmless.h"
+
+namespace drovix {
+
+void logLine(std::string_view message, std::FILE* out) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  const size_t len = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+
+  std::string line(stamp, len);
+  line += harmless(message);
+  if (line.back() != '\n') line += '\n';
+  // One write per line, so that lines from separate processes do not interleave.
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
+void logFatal(std::string_view message) {
+  logLine(message);
+  std::fflush(nullptr);
+  // Like a fatal log call elsewhere: no static destructors, nothing deferred.
+  std::_Exit(1);
+}
+
+}  // namespace drovix
