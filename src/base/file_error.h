@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace drovix {
+
+/// The file layer's error for a failed system call: "<op> <path>: <description>",
+/// such as "open app.apk: no such file or directory".
+Error fileError(const std::string& op, const std::string& path, int errnum);
+
+/// The end-of-file error, "EOF".
+Error endOfFile();
+
+}  // namespace drovix

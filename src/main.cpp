@@ -1,0 +1,115 @@
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "base/logger.h"
+#include "config/config.h"
+#include "service/client.h"
+#include "validator/validator.h"
+
+namespace drovix {
+namespace {
+
+constexpr std::string_view kHelpText =
+    "\n"
+    "drovix is a tool for uploading your app builds to the server.\n"
+    "\n"
+    "Usage:\n"
+    "\n"
+    "    drovix <file-path>\n"
+    "\n"
+    "Examples:\n"
+    "\n"
+    "    export DROVIX_API_KEY=ab_demo_987650\n"
+    "    drovix ./builds/app.apk\n"
+    "\n"
+    "Description:\n"
+    "\n"
+    "    drovix uploads your application to the server using\n"
+    "    the DROVIX_API_KEY environment variable and file path.\n"
+    "\n"
+    "Commands:\n"
+    "\n"
+    "    help        show detailed help information\n"
+    "\n"
+    "Use \"drovix help <command>\" for more information about a command.\n";
+
+/// Writes `text` to standard output as it stands; write errors are ignored.
+void writeOut(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void showHelp() { writeOut(kHelpText); }
+
+bool stdoutIsTerminal() {
+  termios attributes{};
+  return ::tcgetattr(STDOUT_FILENO, &attributes) == 0;
+}
+
+/// The whole job without a screen: each step a log line, the first failure
+/// ends the process with status 1.
+[[noreturn]] void runHeadless(const std::string& key, const std::string& path) {
+  if (path.empty()) logFatal("Headless mode requires file path argument");
+  logLine("Running in headless mode...");
+
+  logLine("Validating file...");
+  if (Status error = validateBuildFile(path)) logFatal("Validation failed: " + error->message());
+
+  logLine("Validating API key...");
+  if (Status error = doValidateKey(key)) logFatal("API key invalid: " + error->message());
+
+  logLine("Uploading " + path + "...");
+  auto [shareUrl, error] = doUploadApp(key, path, nullptr);
+  if (error) logFatal("Upload failed: " + error->message());
+
+  if (!shareUrl.empty()) logLine("Shareable URL: " + shareUrl);
+  logLine("🎉 Upload complete!");
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+[[noreturn]] void runInteractive(const std::string& /*key*/, const std::string& /*path*/) {
+  writeOut("The interactive mode is not available yet; redirect the output to run headless.\n");
+  std::exit(1);
+}
+
+}  // namespace
+}  // namespace drovix
+
+int main(int argc, char** argv) {
+  using namespace drovix;
+  // A closed output pipe must not kill the process: write errors are ignored.
+  ::signal(SIGPIPE, SIG_IGN);
+  setConfig(LoadConfig());
+
+  const bool terminal = stdoutIsTerminal();
+  if (argc == 1 && !terminal) {
+    logFatal("Headless mode requires a file path argument, and the DROVIX_API_KEY environment variable");
+  }
+
+  const char* keyVariable = std::getenv("DROVIX_API_KEY");
+  const std::string key = keyVariable ? keyVariable : "";
+
+  std::string path;
+  if (argc >= 2) {
+    path = argv[1];
+    if (path == "help") {
+      showHelp();
+      return 0;
+    }
+  }
+
+  if (key.empty()) {
+    writeOut("Please add the DROVIX_API_KEY as an environment variable and try again.\n");
+    return 1;
+  }
+
+  if (!terminal) runHeadless(key, path);
+  runInteractive(key, path);
+}

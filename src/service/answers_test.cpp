@@ -1,0 +1,89 @@
+#include "service/answers.h"
+
+#include <gtest/gtest.h>
+
+namespace drovix {
+namespace {
+
+TEST(SignedUrlAnswerTest, DecodesTheFirstValueByTheRules) {
+  struct Case {
+    std::string body;
+    std::string url, id;  // when it decodes
+    bool fails = false;
+  };
+  const Case cases[] = {
+      {R"({"url":"https://s/u?sig=1","id":"abc"})", "https://s/u?sig=1", "abc"},
+      {R"({"URL":"u","ID":"i","extra":{"url":"nested"},"list":[1,"x"]})", "u", "i"},
+      {R"({"Url":"first","url":"second","iD":"i"})", "second", "i"},
+      {R"({"url":"kept","URL":null,"id":null})", "kept", ""},
+      {R"({"url":"u","id":"i"} trailing {garbage)", "u", "i"},
+      {R"(  {"url":"\u0041\n","id":"\"q\""})", "A\n", "\"q\""},
+      {"null", "", ""},
+      {"null and more", "", ""},
+      {"{}", "", ""},
+      {R"({"url":5,"id":"i"})", "", "", true},
+      {R"({"url":"u","id":true})", "", "", true},
+      {R"({"url":{"a":1},"id":"i"})", "", "", true},
+      {R"({"url":["u"],"id":"i"})", "", "", true},
+      {"[]", "", "", true},
+      {"\"text\"", "", "", true},
+      {"42", "", "", true},
+      {"", "", "", true},
+      {"  \n", "", "", true},
+      {R"({"url":"u",)", "", "", true},
+      {"<html>", "", "", true},
+  };
+  for (const auto& c : cases) {
+    auto decoded = decodeSignedUrlAnswer(c.body);
+    if (c.fails) {
+      EXPECT_TRUE(std::holds_alternative<Error>(decoded)) << c.body;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<signedUrlResponse>(decoded)) << c.body << ": " << std::get<Error>(decoded).message();
+    EXPECT_EQ(std::get<signedUrlResponse>(decoded).SignedUrl, c.url) << c.body;
+    EXPECT_EQ(std::get<signedUrlResponse>(decoded).Id, c.id) << c.body;
+  }
+}
+
+TEST(SignedUrlAnswerTest, EmptyBodyIsEndOfFile) {
+  EXPECT_EQ(std::get<Error>(decodeSignedUrlAnswer("")).message(), "EOF");
+}
+
+TEST(ReleaseAnswerTest, PicksTheShareUrlByTheRules) {
+  struct Case {
+    std::string body;
+    std::string url;  // when it decodes
+    bool fails = false;
+  };
+  const Case cases[] = {
+      {R"({"data":{"url":"https://share/x"}})", "https://share/x"},
+      {R"({"url":"top","data":{"url":"inner"}})", "top"},
+      {R"({"url":"","data":{"url":"inner"}})", ""},
+      {R"({"url":5,"data":{"url":"inner"}})", "inner"},
+      {R"({"url":null,"data":{"url":"inner"}})", "inner"},
+      {R"({"URL":"caps","data":{"URL":"caps"}})", ""},
+      {R"({"data":["url"]})", ""},
+      {R"({"data":"url"})", ""},
+      {R"({"data":{"url":1}})", ""},
+      {R"({"url":"first","url":"last"})", "last"},
+      {" null\n", ""},
+      {"{}", ""},
+      {R"({"data":{"url":"u"}} trailing)", "", true},
+      {"", "", true},
+      {"[1]", "", true},
+      {"\"https://share/x\"", "", true},
+      {"{", "", true},
+  };
+  for (const auto& c : cases) {
+    auto url = shareUrlFromReleaseAnswer(c.body);
+    if (c.fails) {
+      EXPECT_TRUE(std::holds_alternative<Error>(url)) << c.body;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::string>(url)) << c.body << ": " << std::get<Error>(url).message();
+    EXPECT_EQ(std::get<std::string>(url), c.url) << c.body;
+  }
+}
+
+}  // namespace
+}  // namespace drovix

@@ -1,0 +1,82 @@
+#include "validator/validator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include <utf8proc.h>
+
+#include "base/file_error.h"
+
+namespace drovix {
+
+namespace {
+
+constexpr std::array<unsigned char, 4> kZipLocalFileHeader = {0x50, 0x4B, 0x03, 0x04};
+
+/// Lower-cases each character by its Unicode mapping; invalid bytes are kept.
+std::string toLowerUnicode(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    utf8proc_int32_t c = -1;
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + pos;
+    const utf8proc_ssize_t n = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
+    if (n <= 0 || c < 0) {
+      out += text[pos++];
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    const utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
+    pos += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+/// Closes the descriptor on every way out; a failure to close is of no interest.
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+}  // namespace
+
+std::string lowerCaseExtension(const std::string& path) {
+  for (size_t i = path.size(); i-- > 0;) {
+    if (path[i] == '/') return "";
+    if (path[i] == '.') return toLowerUnicode(path.substr(i));
+  }
+  return "";
+}
+
+Status validateBuildFile(const std::string& path) {
+  const std::string ext = lowerCaseExtension(path);
+  if (ext != ".apk" && ext != ".aab" && ext != ".ipa") {
+    return Error("invalid file extension " + ext + ": must be .apk, .aab, or .ipa");
+  }
+
+  // Non-blocking, so that a FIFO without a writer cannot stall the check.
+  const int fd = path.find('\0') != std::string::npos ? (errno = EINVAL, -1)
+                                                       : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Error::wrap("could not open file", fileError("open", path, errno));
+  FileCloser closer{fd};
+
+  std::array<unsigned char, 4> header{};
+  ssize_t n;
+  do {
+    n = ::read(fd, header.data(), header.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Error::wrap("could not read file header", fileError("read", path, errno));
+  if (n == 0) return Error::wrap("could not read file header", endOfFile());
+
+  if (header != kZipLocalFileHeader) {
+    return Error("invalid file format: not a valid ZIP archive (missing magic number)");
+  }
+  return std::nullopt;
+}
+
+}  // namespace drovix
