@@ -14,7 +14,7 @@ class StringSource : public ByteSource {
  public:
   StringSource(std::string data, size_t chunk) : data_(std::move(data)), chunk_(chunk) {}
   ReadResult Read(char* buffer, size_t size) override {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const size_t n = std::min({size, chunk_, data_.size() - pos_});
     std::copy_n(data_.data() + pos_, n, buffer);
     pos_ += n;
@@ -38,11 +38,14 @@ std::vector<double> drain(progressReader& reader, ProgressChannel& channel) {
   std::thread receiver([&] {
     while (auto v = channel.receive()) seen.push_back(*v);
   });
+  // Once this marker is taken the receiver is running and waits again soon.
+  channel.send(-1);
   char buf[64];
   while (reader.Read(buf, sizeof buf).count > 0) {
   }
   channel.close();
   receiver.join();
+  seen.erase(seen.begin());
   return seen;
 }
 

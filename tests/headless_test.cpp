@@ -1,0 +1,419 @@
+// The headless run of the real binary, end to end against a fake release service.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "fake_service.h"
+#include "run_program.h"
+
+namespace drovix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "dx_test_key_Zq81";
+const std::string kApk = std::string("PK\x03\x04", 4) + std::string(5000, 'z') + "end";
+const std::string kBase = FakeReleaseService::kBasePath;
+
+const std::string kHelp =
+    "\n"
+    "drovix is a tool for uploading your app builds to the server.\n"
+    "\n"
+    "Usage:\n"
+    "\n"
+    "    drovix <file-path>\n"
+    "\n"
+    "Examples:\n"
+    "\n"
+    "    export DROVIX_API_KEY=ab_demo_987650\n"
+    "    drovix ./builds/app.apk\n"
+    "\n"
+    "Description:\n"
+    "\n"
+    "    drovix uploads your application to the server using\n"
+    "    the DROVIX_API_KEY environment variable and file path.\n"
+    "\n"
+    "Commands:\n"
+    "\n"
+    "    help        show detailed help information\n"
+    "\n"
+    "Use \"drovix help <command>\" for more information about a command.\n";
+
+const std::string kMissingKey = "Please add the DROVIX_API_KEY as an environment variable and try again.\n";
+
+/// Splits standard error into log messages, checking each line's stamp. A
+/// message with line breaks continues on lines without a stamp.
+std::vector<std::string> logMessages(const std::string& err) {
+  static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+  std::vector<std::string> messages;
+  size_t pos = 0;
+  while (pos < err.size()) {
+    size_t end = err.find('\n', pos);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(pos, end - pos);
+    std::smatch m;
+    if (std::regex_search(line, m, stamp)) {
+      messages.push_back(line.substr(m.length()));
+    } else {
+      EXPECT_FALSE(messages.empty()) << "unstamped first line: " << line;
+      if (!messages.empty()) messages.back() += line;
+    }
+    pos = end;
+  }
+  for (auto& m : messages) {
+    if (!m.empty() && m.back() == '\n') m.pop_back();
+  }
+  return messages;
+}
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("drovix_headless_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "builds");
+    fs::current_path(dir_);
+    write("builds/app.apk", kApk);
+  }
+  void TearDown() override {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir_);
+  }
+
+  static void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+  /// Runs a test build of drovix with the key set; nothing it writes may hold the key.
+  ProgramResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+                    const std::string& binary = DROVIX_FAKE_HTTP_BIN) {
+    env.emplace("DROVIX_API_KEY", kKey);
+    env.emplace("PATH", "/usr/bin:/bin");
+    ProgramResult r = runProgram(binary, args, env);
+    const std::string& key = env["DROVIX_API_KEY"];
+    if (!key.empty()) {
+      EXPECT_EQ(r.out.find(key), std::string::npos) << "key on stdout: " << r.out;
+      EXPECT_EQ(r.err.find(key), std::string::npos) << "key on stderr: " << r.err;
+    }
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(HeadlessTest, HelpPrintsTheTextWithOrWithoutKey) {
+  const std::vector<std::vector<std::string>> argLists = {{"help"}, {"help", "upload"}, {"help", "--anything", "x"}};
+  for (const auto& args : argLists) {
+    for (const std::string& key : {std::string(), kKey}) {
+      ProgramResult r = runProgram(DROVIX_BIN, args, {{"DROVIX_API_KEY", key}});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, kHelp);
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+TEST_F(HeadlessTest, RefusesToStartWithoutPathOrKey) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string key;
+    std::string out;
+    std::vector<std::string> log;
+  };
+  const std::string noPath = "Headless mode requires a file path argument, and the DROVIX_API_KEY environment variable";
+  const Case cases[] = {
+      {{}, kKey, "", {noPath}},
+      {{}, "", "", {noPath}},
+      {{"builds/app.apk"}, "", kMissingKey, {}},
+      {{"--help"}, "", kMissingKey, {}},
+      {{"HELP"}, "", kMissingKey, {}},
+      {{""}, kKey, "", {"Headless mode requires file path argument"}},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run(c.args, {{"DROVIX_API_KEY", c.key}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(logMessages(r.err), c.log);
+  }
+}
+
+TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  write("app.apk.zip", kApk);
+  write("empty.apk", "");
+  write("text.ipa", "not a zip\n");
+  fs::create_directory("dir.apk");
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {"--help", "invalid file extension : must be .apk, .aab, or .ipa"},
+      {"app.apk.zip", "invalid file extension .zip: must be .apk, .aab, or .ipa"},
+      {"missing.apk", "could not open file: open missing.apk: no such file or directory"},
+      {"empty.apk", "could not read file header: EOF"},
+      {"text.ipa", "invalid file format: not a valid ZIP archive (missing magic number)"},
+      {"dir.apk", "could not read file header: read dir.apk: is a directory"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = run({c.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(logMessages(r.err), (std::vector<std::string>{"Running in headless mode...", "Validating file...",
+                                                            "Validation failed: " + c.error}));
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(HeadlessTest, CompleteUploadLogsSixLinesAndSendsTheExactRequests) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  ProgramResult r = run({"./builds/app.apk", "ignored-second-argument"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(logMessages(r.err),
+            (std::vector<std::string>{"Running in headless mode...", "Validating file...", "Validating API key...",
+                                      "Uploading ./builds/app.apk...",
+                                      std::string("Shareable URL: ") + FakeReleaseService::kShareUrl,
+                                      "🎉 Upload complete!"}));
+
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  const auto& check = requests[0];
+  EXPECT_EQ(check.method + " " + check.target, "GET " + kBase + "/apiKey/healthCheck");
+  EXPECT_EQ(check.header("Authorization"), "Bearer " + kKey);
+  EXPECT_EQ(check.header("Content-Type"), "<absent>");
+  EXPECT_EQ(check.body, "");
+
+  const auto& sign = requests[1];
+  EXPECT_EQ(sign.method + " " + sign.target, "POST " + kBase + "/apiKey/releaseSignedUrl");
+  EXPECT_EQ(sign.header("Authorization"), "Bearer " + kKey);
+  EXPECT_EQ(sign.header("Content-Type"), "application/json");
+  EXPECT_EQ(sign.body, R"({"fileName":"app.apk","fileSize":)" + std::to_string(kApk.size()) + "}");
+  EXPECT_EQ(sign.header("Content-Length"), std::to_string(sign.body.size()));
+
+  const auto& put = requests[2];
+  EXPECT_EQ(put.method + " " + put.target,
+            std::string("PUT ") + FakeReleaseService::kUploadPath + FakeReleaseService::kUploadQuery);
+  EXPECT_EQ(put.header("Authorization"), "<absent>");
+  EXPECT_EQ(put.header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(put.header("Content-Length"), std::to_string(kApk.size()));
+  EXPECT_EQ(put.header("Expect"), "<absent>");
+  EXPECT_TRUE(put.body == kApk) << "uploaded bytes differ from the file";
+
+  const auto& release = requests[3];
+  EXPECT_EQ(release.method + " " + release.target, "POST " + kBase + "/apiKey/release");
+  EXPECT_EQ(release.header("Authorization"), "Bearer " + kKey);
+  EXPECT_EQ(release.header("Content-Type"), "application/json");
+  EXPECT_EQ(release.body, R"({"apkUrlUUID":"build-1"})");
+}
+
+TEST_F(HeadlessTest, FileNamesAreSentEscapedAndPathsLoggedUnchanged) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  const std::string name = "Ünïcode <\"a&b\"> Build.APK";
+  write(name, kApk);
+  ProgramResult r = run({name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(logMessages(r.err).at(3), "Uploading " + name + "...");
+  EXPECT_EQ(service.requests().at(1).body,
+            R"({"fileName":"Ünïcode \u003c\"a\u0026b\"\u003e Build.APK","fileSize":)" + std::to_string(kApk.size()) + "}");
+}
+
+TEST_F(HeadlessTest, KeyCheckAnswersDecideWhetherTheUploadStarts) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string lastLog;  // empty: the upload goes on and succeeds
+  };
+  const Case cases[] = {
+      {200, "", ""},
+      {200, "not json at all", ""},
+      {401, "{\"error\":\"unknown key\"}\nsecond line\n",
+       "API key invalid: server rejected key (401): {\"error\":\"unknown key\"}\nsecond line"},
+      {401, "", "API key invalid: server rejected key (401): "},
+      {201, "created", "API key invalid: server rejected key (201): created"},
+      {204, "", "API key invalid: server rejected key (204): "},
+      {500, "<html>oops</html>", "API key invalid: server rejected key (500): <html>oops</html>"},
+  };
+  for (const auto& c : cases) {
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    service.answer("GET", kBase + "/apiKey/healthCheck", c.status, c.body);
+    ProgramResult r = run({"builds/app.apk"});
+    const auto log = logMessages(r.err);
+    if (c.lastLog.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(service.requests().size(), 4u);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(log.size(), 4u) << r.err;
+    EXPECT_EQ(log.back(), c.lastLog);
+    EXPECT_EQ(service.requests().size(), 1u) << "a rejected key must not start an upload";
+  }
+}
+
+TEST_F(HeadlessTest, KeyIsSentAsGivenBlanksIncluded) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  // Trailing blanks are sent too, but an HTTP parser drops them from a value.
+  const std::string key = "  spaced  key";
+  ProgramResult r = run({"builds/app.apk"}, {{"DROVIX_API_KEY", key}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (int i : {0, 1, 3}) EXPECT_EQ(requests[i].header("Authorization"), "Bearer " + key);
+}
+
+TEST_F(HeadlessTest, UploadSequenceFailuresNameTheStep) {
+  const std::string sign = "POST " + kBase + "/apiKey/releaseSignedUrl";
+  const std::string put = std::string("PUT ") + FakeReleaseService::kUploadPath;
+  const std::string release = "POST " + kBase + "/apiKey/release";
+  struct Case {
+    std::string route;  // "METHOD path"
+    int status;
+    std::string body;
+    std::string error;  // empty: success; else the text after "Upload failed: "
+    size_t requests;
+    std::string shareUrl = FakeReleaseService::kShareUrl;
+  };
+  const Case cases[] = {
+      {sign, 500, "boom\nline 2\n", "failed to get signed URL (500): boom\nline 2", 2},
+      {sign, 201, R"({"url":"x","id":"y"})", R"(failed to get signed URL (201): {"url":"x","id":"y"})", 2},
+      {sign, 200, "", "failed to parse signed URL response: EOF", 2},
+      {sign, 200, R"({"url":5,"id":"i"})", "failed to parse signed URL response: cannot decode number into member \"url\"", 2},
+      {sign, 200, R"({"url":"http://x/u"})", "invalid signed URL response: missing signedUrl or id", 2},
+      {sign, 200, R"({"url":"http://x/u","id":null})", "invalid signed URL response: missing signedUrl or id", 2},
+      {sign, 200, "null", "invalid signed URL response: missing signedUrl or id", 2},
+      {put, 204, "", "upload to signed URL failed (204): ", 3},
+      {put, 403, "<Error>SignatureDoesNotMatch</Error>", "upload to signed URL failed (403): <Error>SignatureDoesNotMatch</Error>", 3},
+      {put, 201, "", "", 4},
+      {put, 202, "accepted", "", 4},
+      {release, 500, "release down", "release API failed (500): release down", 4},
+      {release, 200, "", "failed to parse release API response: ", 4},
+      {release, 200, R"({"data":{"url":"u"}} extra)", "failed to parse release API response: ", 4},
+      {release, 200, "null", "", 4, ""},
+      {release, 200, R"({"url":"","data":{"url":"inner"}})", "", 4, ""},
+      {release, 200, R"({"url":null,"data":{"url":"inner"}})", "", 4, "inner"},
+      {release, 200, R"({"URL":"caps"})", "", 4, ""},
+  };
+  for (const auto& c : cases) {
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    const size_t blank = c.route.find(' ');
+    service.answer(c.route.substr(0, blank), c.route.substr(blank + 1), c.status, c.body);
+    ProgramResult r = run({"builds/app.apk"});
+    const auto log = logMessages(r.err);
+    EXPECT_EQ(service.requests().size(), c.requests) << c.route << " " << c.status << " " << c.body;
+    ASSERT_FALSE(log.empty());
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(log.back(), "🎉 Upload complete!");
+      EXPECT_EQ(log.size(), c.shareUrl.empty() ? 5u : 6u);
+      if (!c.shareUrl.empty()) {
+        EXPECT_EQ(log[4], "Shareable URL: " + c.shareUrl);
+      }
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(log.size(), 5u) << r.err;
+      // Parser wording after a prefix is the decoder's own; the prefix is ours.
+      EXPECT_EQ(log.back().substr(0, 15 + c.error.size()), "Upload failed: " + c.error) << r.err;
+    }
+  }
+}
+
+TEST_F(HeadlessTest, TrailingSlashInBaseUrlGivesTwoSlashes) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  ProgramResult r = run({"builds/app.apk"}, {}, DROVIX_FAKE_SLASH_BIN);
+  const auto requests = service.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].path, kBase + "//apiKey/healthCheck");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(HeadlessTest, UnreachableServiceIsARequestError) {
+  ProgramResult r = run({"builds/app.apk"});
+  EXPECT_EQ(r.status, 1);
+  const auto log = logMessages(r.err);
+  ASSERT_EQ(log.size(), 4u);
+  const std::string prefix = "API key invalid: request error: Get \"http://127.0.0.1:" +
+                             std::to_string(DROVIX_TEST_PORT) + kBase + "/apiKey/healthCheck\": ";
+  EXPECT_EQ(log.back().substr(0, prefix.size()), prefix);
+  EXPECT_GT(log.back().size(), prefix.size());
+}
+
+TEST_F(HeadlessTest, KeyCheckGivesUpAfterFiveSeconds) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  service.answerWith("GET", kBase + "/apiKey/healthCheck", [](const httplib::Request&, httplib::Response& rs) {
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    rs.status = 200;
+  });
+  ProgramResult r = run({"builds/app.apk"});
+  EXPECT_EQ(r.status, 1);
+  const auto log = logMessages(r.err);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_NE(log.back().find("API key invalid: request error: "), std::string::npos);
+  EXPECT_NE(log.back().find("timed out"), std::string::npos) << log.back();
+}
+
+TEST_F(HeadlessTest, SignedUrlCredentialsStayOutOfErrorTexts) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  // A signed address on a port where nothing listens.
+  service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
+                 R"({"url":"http://user:pw@127.0.0.1:9/upload/x?X-Signature=s3cr3t","id":"i"})");
+  ProgramResult r = run({"builds/app.apk"});
+  EXPECT_EQ(r.status, 1);
+  const std::string prefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:9/upload/x\": ";
+  EXPECT_EQ(logMessages(r.err).back().substr(0, prefix.size()), prefix);
+  EXPECT_EQ(r.err.find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(r.err.find("pw@"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, SignedUrlOfAnotherSchemeTouchesNoLocalFile) {
+  const fs::path target = dir_ / "written-by-upload";
+  for (const std::string scheme : {"file", "ftp", "gopher"}) {
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    const std::string url = scheme == "file" ? "file://" + target.string() : scheme + "://127.0.0.1:" + std::to_string(DROVIX_TEST_PORT) + "/x";
+    service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200, R"({"url":")" + url + R"(","id":"i"})");
+    ProgramResult r = run({"builds/app.apk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(logMessages(r.err).back(),
+              "Upload failed: upload to signed URL failed: Put \"" + url + "\": unsupported protocol scheme \"" + scheme + "\"");
+    EXPECT_EQ(service.requests().size(), 2u);
+  }
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(HeadlessTest, ServiceTextCannotDriveTheTerminal) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  service.answer("GET", kBase + "/apiKey/healthCheck", 401, "\x1b]0;pwned\a\x1b[2J\x1b[31mred\r\nnext line\n");
+  ProgramResult r = run({"builds/app.apk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err.find('\a'), std::string::npos);
+  EXPECT_EQ(r.err.find('\r'), std::string::npos);
+  EXPECT_EQ(logMessages(r.err).back(),
+            "API key invalid: server rejected key (401): \\x1b]0;pwned\\x07\\x1b[2J\\x1b[31mred\\x0d\nnext line");
+}
+
+TEST_F(HeadlessTest, UploadsOverHttpsWhenTheCertificateIsTrusted) {
+  const std::string cert = (dir_ / "cert.pem").string(), key = (dir_ / "key.pem").string();
+  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                          "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                          " 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  FakeReleaseService service(DROVIX_TEST_TLS_PORT, cert, key);
+
+  ProgramResult untrusted = run({"builds/app.apk"}, {}, DROVIX_FAKE_HTTPS_BIN);
+  EXPECT_EQ(untrusted.status, 1);
+  const std::string prefix = "API key invalid: request error: Get \"https://localhost:" +
+                             std::to_string(DROVIX_TEST_TLS_PORT) + kBase + "/apiKey/healthCheck\": ";
+  const std::string last = logMessages(untrusted.err).back();
+  EXPECT_EQ(last.substr(0, prefix.size()), prefix);
+  EXPECT_NE(last.find("certificate"), std::string::npos) << last;
+  EXPECT_TRUE(service.requests().empty());
+
+  ProgramResult trusted = run({"builds/app.apk"}, {{"SSL_CERT_FILE", cert}}, DROVIX_FAKE_HTTPS_BIN);
+  EXPECT_EQ(trusted.status, 0) << trusted.err;
+  EXPECT_EQ(service.requests().size(), 4u);
+  EXPECT_TRUE(service.requests().at(2).body == kApk);
+}
+
+}  // namespace
+}  // namespace drovix::testing

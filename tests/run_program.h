@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace drovix::testing {
+
+/// What a finished program left behind.
+struct ProgramResult {
+  int status = -1;  ///< exit status, or 128 + signal
+  std::string out;  ///< standard output
+  std::string err;  ///< standard error
+};
+
+/// Runs `program` with `args` (argument 0 is added) and an environment of
+/// `env` only, standard input from /dev/null and both outputs captured in
+/// pipes, so that it never sees a terminal. Kills it after 120 s.
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env);
+
+}  // namespace drovix::testing
