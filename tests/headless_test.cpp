@@ -1,23 +1,15 @@
 // The headless run of the real binary, end to end against a fake release service.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
 
-#include "fake_service.h"
-#include "run_program.h"
+#include "headless_fixture.h"
 
 namespace drovix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kKey = "dx_test_key_Zq81";
-const std::string kApk = std::string("PK\x03\x04", 4) + std::string(5000, 'z') + "end";
-const std::string kBase = FakeReleaseService::kBasePath;
 
 const std::string kHelp =
     "\n"
@@ -45,62 +37,7 @@ const std::string kHelp =
 
 const std::string kMissingKey = "Please add the DROVIX_API_KEY as an environment variable and try again.\n";
 
-/// Splits standard error into log messages, checking each line's stamp. A
-/// message with line breaks continues on lines without a stamp.
-std::vector<std::string> logMessages(const std::string& err) {
-  static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
-  std::vector<std::string> messages;
-  size_t pos = 0;
-  while (pos < err.size()) {
-    size_t end = err.find('\n', pos);
-    end = end == std::string::npos ? err.size() : end + 1;
-    const std::string line = err.substr(pos, end - pos);
-    std::smatch m;
-    if (std::regex_search(line, m, stamp)) {
-      messages.push_back(line.substr(m.length()));
-    } else {
-      EXPECT_FALSE(messages.empty()) << "unstamped first line: " << line;
-      if (!messages.empty()) messages.back() += line;
-    }
-    pos = end;
-  }
-  for (auto& m : messages) {
-    if (!m.empty() && m.back() == '\n') m.pop_back();
-  }
-  return messages;
-}
-
-class HeadlessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("drovix_headless_" + std::to_string(::getpid()));
-    fs::create_directories(dir_ / "builds");
-    fs::current_path(dir_);
-    write("builds/app.apk", kApk);
-  }
-  void TearDown() override {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir_);
-  }
-
-  static void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-  /// Runs a test build of drovix with the key set; nothing it writes may hold the key.
-  ProgramResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
-                    const std::string& binary = DROVIX_FAKE_HTTP_BIN) {
-    env.emplace("DROVIX_API_KEY", kKey);
-    env.emplace("PATH", "/usr/bin:/bin");
-    ProgramResult r = runProgram(binary, args, env);
-    const std::string& key = env["DROVIX_API_KEY"];
-    if (!key.empty()) {
-      EXPECT_EQ(r.out.find(key), std::string::npos) << "key on stdout: " << r.out;
-      EXPECT_EQ(r.err.find(key), std::string::npos) << "key on stderr: " << r.err;
-    }
-    return r;
-  }
-
-  fs::path dir_;
-};
+using HeadlessTest = HeadlessFixture;
 
 TEST_F(HeadlessTest, HelpPrintsTheTextWithOrWithoutKey) {
   const std::vector<std::vector<std::string>> argLists = {{"help"}, {"help", "upload"}, {"help", "--anything", "x"}};

@@ -6,13 +6,13 @@
 
 #include "base/error.h"
 #include "base/progress_channel.h"
+#include "config/embedded_config.h"
 
 namespace drovix {
 
-/// Time-outs of a request as a whole: connecting, sending, redirects and
-/// reading the answer.
+/// Time-out of the key check as a whole: connecting, sending, redirects and
+/// reading the answer. The upload's is kUploadRequestTimeout.
 inline constexpr std::chrono::seconds kKeyCheckTimeout{5};
-inline constexpr std::chrono::seconds kUploadRequestTimeout{600};
 
 /// Asks the release service whether `key` is accepted. None when it is.
 Status doValidateKey(const std::string& key);

@@ -62,6 +62,7 @@ struct Transfer {
   std::size_t drained = 0;
   bool cutShort = false;     // we stopped reading an answer we did not need
   bool headersDone = false;  // the header block of the latest answer is complete
+  bool redirecting = false;  // the latest answer sends us elsewhere
 
   ByteSource* source = nullptr;
   std::int64_t length = 0;
@@ -89,19 +90,22 @@ struct Transfer {
   static size_t header(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) t.headersDone = false;
-    if (line == "\r\n" || line == "\n") t.headersDone = true;
+    if (line.starts_with("HTTP/")) {
+      t.headersDone = false;
+      t.redirecting = false;
+    } else if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+      long status = 0;
+      curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+      t.redirecting = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    } else if (line == "\r\n" || line == "\n") {
+      t.headersDone = true;
+    }
     return size * count;
   }
 
-  /// Whether an answer's headers arrived, so that a failure since is one of
-  /// reading its body rather than of getting no answer at all.
-  bool answered() const {
-    if (!headersDone) return false;
-    char* next = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
-    return next == nullptr;  // a redirect being followed is no final answer
-  }
+  /// Whether a final answer's headers arrived, so that a failure since is one
+  /// of reading its body rather than of getting no answer at all.
+  bool answered() const { return headersDone && !redirecting; }
 
   static size_t read(char* buffer, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
