@@ -1,15 +1,34 @@
 # Helpers shared by the project's CMake files.
 
-# drovix_unit_test(<name> <sources>... LIBS <libs>...)
-# A GoogleTest executable that sits beside the code it tests.
+# drovix_unit_test(<name> <sources>... LIBS <libs>... [THREADS])
+# A GoogleTest executable that sits beside the code it tests. THREADS labels
+# its tests "threads": they run under ThreadSanitizer too.
 function(drovix_unit_test name)
   if(NOT DROVIX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30)
+  set(labels unit)
+  if(ARG_THREADS)
+    list(APPEND labels threads)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES LABELS "${labels}")
+endfunction()
+
+# drovix_fuzzer(<name> <sources>... LIBS <libs>...)
+# A libFuzzer target beside the unit it attacks, with its seed corpus in
+# <name>_corpus/ next to it. Built only with DROVIX_FUZZ; scripts/fuzz runs it.
+function(drovix_fuzzer name)
+  if(NOT DROVIX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY DROVIX_FUZZERS "${name}=${CMAKE_CURRENT_SOURCE_DIR}/${name}_corpus")
 endfunction()
 
 # drovix_embedded_config(<out-var> <name> <base-url> [UPLOAD_TIMEOUT_SECONDS <n>])

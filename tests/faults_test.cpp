@@ -138,8 +138,8 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
     const std::string method = c.route.substr(0, blank), path = c.route.substr(blank + 1);
     const std::string signedAnswer = R"({"url":"http://127.0.0.1:)" + std::to_string(DROVIX_TEST_PORT) +
                                      FakeReleaseService::kUploadPath + R"(","id":"i"})";
-    service.answerWith(method, path, [&](const httplib::Request&, httplib::Response& rs) {
-      c.change();
+    service.answerWith(method, path, [change = c.change, method, signedAnswer](const httplib::Request&, httplib::Response& rs) {
+      change();
       rs.status = 200;
       rs.set_content(method == "GET" ? "" : signedAnswer, "application/json");
     });
