@@ -1,0 +1,76 @@
+#include "tui/style/color_depth.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <mutex>
+
+namespace tui {
+namespace {
+
+std::string lowerAscii(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return text;
+}
+
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+}  // namespace
+
+ColorDepth terminalColorDepth(const Environment& env, bool isTerminal) {
+  if (!isTerminal || !env("CI").empty()) return ColorDepth::None;
+  if (env("GOOGLE_CLOUD_SHELL") == "true") return ColorDepth::TrueColor;
+
+  const std::string term = env("TERM");
+  const std::string colorTerm = lowerAscii(env("COLORTERM"));
+  if (colorTerm == "24bit" || colorTerm == "truecolor") {
+    // screen passes 24-bit codes on badly unless tmux is what runs under that TERM.
+    if (term.starts_with("screen") && env("TERM_PROGRAM") != "tmux") return ColorDepth::Ansi256;
+    return ColorDepth::TrueColor;
+  }
+  if (colorTerm == "yes" || colorTerm == "true") return ColorDepth::Ansi256;
+
+  constexpr std::array<std::string_view, 6> kTrueColorTerms = {
+      "alacritty", "contour", "rio", "wezterm", "xterm-ghostty", "xterm-kitty"};
+  if (std::ranges::find(kTrueColorTerms, term) != kTrueColorTerms.end()) return ColorDepth::TrueColor;
+  if (term == "linux" || term == "xterm") return ColorDepth::Ansi16;
+  if (term.find("256color") != std::string::npos) return ColorDepth::Ansi256;
+  if (term.find("color") != std::string::npos || term.find("ansi") != std::string::npos) {
+    return ColorDepth::Ansi16;
+  }
+  return ColorDepth::None;
+}
+
+ColorDepth switchedColorDepth(const Environment& env, bool isTerminal) {
+  if (!env("NO_COLOR").empty()) return ColorDepth::None;
+  const std::string force = env("CLICOLOR_FORCE");
+  const bool forced = !force.empty() && force != "0";
+  if (env("CLICOLOR") == "0" && !forced) return ColorDepth::None;
+  const ColorDepth depth = terminalColorDepth(env, isTerminal);
+  if (forced && depth == ColorDepth::None) return ColorDepth::Ansi16;
+  return depth;
+}
+
+Environment processEnvironment() {
+  return [](std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return std::string(value ? value : "");
+  };
+}
+
+ColorDepth detectTerminalColorDepth() {
+  return terminalColorDepth(processEnvironment(), stdoutIsTerminal());
+}
+
+ColorDepth stylesColorDepth() {
+  static std::once_flag once;
+  static ColorDepth depth = ColorDepth::None;
+  std::call_once(once, [] { depth = switchedColorDepth(processEnvironment(), stdoutIsTerminal()); });
+  return depth;
+}
+
+}  // namespace tui

@@ -1,0 +1,54 @@
+#include "tui/style/sgr.h"
+
+#include <gtest/gtest.h>
+
+namespace tui {
+namespace {
+
+using D = ColorDepth;
+using L = Layer;
+
+TEST(ColorParams, WritesEachDepthsCodes) {
+  const Color red = *Color::parse("#FF5555");
+  const Color grey = Color::palette(240);
+  const Color dark = *Color::parse("#800000");
+  const struct {
+    Color color;
+    Layer layer;
+    ColorDepth depth;
+    const char* expected;
+  } cases[] = {
+      {red, L::Foreground, D::TrueColor, "38;2;255;85;85"},
+      {red, L::Background, D::TrueColor, "48;2;255;85;85"},
+      {grey, L::Foreground, D::TrueColor, "38;5;240"},
+      {grey, L::Background, D::TrueColor, "48;5;240"},
+      {red, L::Foreground, D::Ansi256, "38;5;203"},
+      {red, L::Background, D::Ansi256, "48;5;203"},
+      {grey, L::Foreground, D::Ansi256, "38;5;240"},
+      {red, L::Foreground, D::Ansi16, "91"},
+      {red, L::Background, D::Ansi16, "101"},
+      {grey, L::Foreground, D::Ansi16, "90"},
+      {grey, L::Background, D::Ansi16, "100"},
+      {dark, L::Foreground, D::Ansi16, "31"},
+      {dark, L::Background, D::Ansi16, "41"},
+      {red, L::Foreground, D::None, ""},
+      {grey, L::Background, D::None, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(colorParams(c.color, c.layer, c.depth), c.expected)
+        << c.expected << " at depth " << static_cast<int>(c.depth);
+  }
+}
+
+TEST(Paint, WrapsTextInItsCodeAndTheResetOnlyWhenThereAreCodes) {
+  EXPECT_EQ(paint("█", "38;2;90;86;224"), "\x1b[38;2;90;86;224m█\x1b[0m");
+  EXPECT_EQ(paint("░", ""), "░");
+  std::string params;
+  appendParams(params, "");
+  appendParams(params, "1");
+  appendParams(params, "38;5;84");
+  EXPECT_EQ(params, "1;38;5;84");
+}
+
+}  // namespace
+}  // namespace tui

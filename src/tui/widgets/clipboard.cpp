@@ -1,0 +1,100 @@
+#include "tui/widgets/clipboard.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace tui {
+namespace {
+
+/// Why a reader gave no text; `missing` when the program does not exist.
+struct RunError {
+  std::string text;
+  bool missing = false;
+};
+
+/// Runs `reader` with standard input and error on /dev/null, so that it can
+/// neither read the user's keys nor write over the screen.
+std::optional<RunError> run(const ClipboardReader& reader, std::string& output) {
+  int fds[2];
+  if (pipe(fds) != 0) return RunError{std::string("cannot make a pipe: ") + std::strerror(errno)};
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+  std::vector<char*> argv;
+  for (const auto& arg : reader) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawnError != 0) {
+    close(fds[0]);
+    return RunError{reader[0] + ": " + std::strerror(spawnError), spawnError == ENOENT};
+  }
+
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n > 0) {
+      output.append(buf, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return RunError{reader[0] + ": " + std::strerror(errno)};
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+  if (WIFEXITED(status)) return RunError{reader[0] + ": exit status " + std::to_string(WEXITSTATUS(status))};
+  return RunError{reader[0] + ": killed by signal " + std::to_string(WTERMSIG(status))};
+}
+
+}  // namespace
+
+const std::vector<ClipboardReader>& defaultClipboardReaders() {
+  static const std::vector<ClipboardReader> readers = {
+      {"pbpaste"},
+      {"wl-paste", "--no-newline"},
+      {"xclip", "-selection", "clipboard", "-o"},
+      {"xsel", "--clipboard", "--output"},
+  };
+  return readers;
+}
+
+ClipboardText readClipboard(const std::vector<ClipboardReader>& readers) {
+  std::optional<std::string> failure;
+  std::string missing;
+  for (const auto& reader : readers) {
+    if (reader.empty()) continue;
+    std::string output;
+    const std::optional<RunError> error = run(reader, output);
+    if (!error) return {output, std::nullopt};
+    if (error->missing) {
+      missing += (missing.empty() ? "" : ", ") + reader[0];
+    } else {
+      failure = error->text;
+    }
+  }
+  // A program that ran and failed says more than the ones that do not exist.
+  if (failure) return {"", "cannot read the clipboard: " + *failure};
+  return {"", "no clipboard program found (tried " + missing + ")"};
+}
+
+}  // namespace tui

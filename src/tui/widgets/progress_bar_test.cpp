@@ -1,0 +1,186 @@
+#include "tui/widgets/progress_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tui {
+namespace {
+
+/// The bar's line cut into its cells: each the SGR parameters and the character.
+struct Cell {
+  std::string params;
+  std::string glyph;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+std::vector<Cell> cellsOf(const std::string& line) {
+  std::vector<Cell> cells;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    Cell cell;
+    if (line.compare(pos, 2, "\x1b[") == 0) {
+      const size_t m = line.find('m', pos);
+      cell.params = line.substr(pos + 2, m - pos - 2);
+      pos = m + 1;
+    }
+    cell.glyph = line.substr(pos, 3);  // █ and ░ are three bytes each
+    pos += 3;
+    if (!cell.params.empty()) {
+      EXPECT_EQ(line.compare(pos, 4, "\x1b[0m"), 0) << "each cell is reset on its own";
+      pos += 4;
+    }
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {
+  const ProgressBar bar(ColorDepth::TrueColor);
+  const auto cells = cellsOf(bar.viewAs(0.5));
+  ASSERT_EQ(cells.size(), 40u);
+  EXPECT_EQ(cells[0], (Cell{"38;2;90;86;224", "█"}));
+  EXPECT_EQ(cells[10], (Cell{"38;2;139;91;228", "█"}));   // #8b5be4
+  EXPECT_EQ(cells[19].glyph, "█");
+  EXPECT_EQ(cells[20], (Cell{"38;2;96;96;96", "░"}));
+  EXPECT_EQ(cells[39], (Cell{"38;2;96;96;96", "░"}));
+
+  const auto full = cellsOf(bar.viewAs(1));
+  EXPECT_EQ(full[0], (Cell{"38;2;90;86;224", "█"}));
+  EXPECT_EQ(full[20], (Cell{"38;2;176;98;234", "█"}));   // #b062ea
+  EXPECT_EQ(full[30], (Cell{"38;2;209;104;241", "█"}));  // #d168f1
+  EXPECT_EQ(full[39], (Cell{"38;2;238;111;248", "█"}));  // #ee6ff8
+}
+
+TEST(ProgressBarView, RoundsTheFillHalfAwayAndClampsIt) {
+  const ProgressBar bar(ColorDepth::None);
+  const struct {
+    double fraction;
+    int filled;
+  } cases[] = {{0, 0},   {0.012, 0},     {0.0125, 1},   {0.5, 20}, {0.5125, 21},
+               {1, 40},  {-0.01, 0},     {1.02, 40},    {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(bar.viewAs(c.fraction), repeat("█", c.filled) + repeat("░", 40 - c.filled)) << c.fraction;
+  }
+}
+
+TEST(ProgressBarView, ColoursASingleFilledCellFromTheMiddleOfTheRamp) {
+  const ProgressBar bar(ColorDepth::TrueColor);
+  const auto cells = cellsOf(bar.viewAs(0.0125));
+  EXPECT_EQ(cells[0], (Cell{"38;2;174;97;234", "█"}));  // #ae61ea
+  EXPECT_EQ(cells[1].glyph, "░");
+}
+
+TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
+  // Cells from the left of a full bar, in runs of one colour.
+  const struct {
+    ColorDepth depth;
+    std::vector<std::pair<int, std::string>> runs;  // (cells, params)
+    std::string emptyParams;
+  } cases[] = {
+      {ColorDepth::Ansi256,
+       {{5, "38;5;62"}, {10, "38;5;98"}, {6, "38;5;134"}, {5, "38;5;135"}, {12, "38;5;171"}, {2, "38;5;207"}},
+       "38;5;59"},
+      {ColorDepth::Ansi16, {{15, "94"}, {25, "95"}}, "90"},
+  };
+  for (const auto& c : cases) {
+    const ProgressBar bar(c.depth);
+    const auto cells = cellsOf(bar.viewAs(1));
+    ASSERT_EQ(cells.size(), 40u);
+    size_t i = 0;
+    for (const auto& [count, params] : c.runs) {
+      for (int k = 0; k < count; ++k, ++i) EXPECT_EQ(cells[i], (Cell{params, "█"})) << "cell " << i + 1;
+    }
+    EXPECT_EQ(cellsOf(bar.viewAs(0))[0], (Cell{c.emptyParams, "░"}));
+    EXPECT_EQ(cellsOf(bar.viewAs(0.0125))[0].params, c.depth == ColorDepth::Ansi256 ? "38;5;134" : "95");
+  }
+}
+
+TEST(ProgressBarView, HonoursItsWidthAndRamp) {
+  ProgressBar bar(ColorDepth::TrueColor);
+  bar.setWidth(3).setRamp({255, 0, 0}, {0, 0, 255});
+  const auto cells = cellsOf(bar.viewAs(1));
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0].params, "38;2;255;0;0");
+  EXPECT_EQ(cells[2].params, "38;2;0;0;255");
+}
+
+/// Feeds the bar its own frames until it asks for none; returns how many it took.
+int framesUntilRest(ProgressBar& bar, int generation) {
+  int frames = 0;
+  while (bar.update(FrameMsg{bar.id(), generation})) ++frames;
+  return frames;
+}
+
+TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
+  ProgressBar bar(ColorDepth::None);
+  ASSERT_TRUE(bar.setPercent(1));
+  EXPECT_EQ(bar.shown(), 0);
+  ASSERT_TRUE(bar.update(FrameMsg{bar.id(), 1}));
+  EXPECT_NEAR(bar.shown(), 0.0369, 1e-4);
+  EXPECT_EQ(framesUntilRest(bar, 1), 32);
+  EXPECT_TRUE(bar.atRest());
+  EXPECT_NEAR(bar.shown(), 1, 0.001);
+  EXPECT_EQ(bar.view(), repeat("█", 40));
+}
+
+TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
+  ProgressBar bar(ColorDepth::None);
+  bar.setPercent(1);
+  framesUntilRest(bar, 1);
+  bar.setPercent(0);
+  // Upwards the last frames are spent until the speed drops below 0.01; downwards
+  // the speed is negative, so closeness alone ends the glide two frames sooner.
+  EXPECT_EQ(framesUntilRest(bar, 2), 31);
+  EXPECT_LT(bar.velocity(), -0.01);
+  EXPECT_LT(bar.shown(), 0.001);
+}
+
+TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
+  ProgressBar bar(ColorDepth::None);
+  const ProgressBar other(ColorDepth::None);
+  EXPECT_NE(bar.id(), other.id());
+  bar.setPercent(0.5);
+  bar.setPercent(0.8);
+  EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 1}));
+  EXPECT_FALSE(bar.update(FrameMsg{other.id(), 2}));
+  EXPECT_FALSE(bar.update(WindowSizeMsg{80, 24}));
+  EXPECT_EQ(bar.shown(), 0);
+  EXPECT_TRUE(bar.update(FrameMsg{bar.id(), 2}));
+  EXPECT_GT(bar.shown(), 0);
+  EXPECT_EQ(bar.target(), 0.8);
+}
+
+TEST(ProgressBarAnimation, ClampsTheTarget) {
+  ProgressBar bar(ColorDepth::None);
+  bar.setPercent(1.5);
+  EXPECT_EQ(bar.target(), 1);
+  bar.setPercent(-0.2);
+  EXPECT_EQ(bar.target(), 0);
+  bar.setPercent(std::nan(""));
+  EXPECT_EQ(bar.target(), 0);
+  // At rest on its target already: the frame changes nothing.
+  EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 3}));
+}
+
+TEST(ProgressBarAnimation, FrameCommandDeliversTheBarsIdentityAndGeneration) {
+  ProgressBar bar(ColorDepth::None);
+  bar.setPercent(0.3);
+  const Cmd frame = bar.setPercent(0.6);
+  const Msg msg = frame();
+  const auto* f = std::any_cast<FrameMsg>(&msg);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->id, bar.id());
+  EXPECT_EQ(f->generation, 2);
+}
+
+}  // namespace
+}  // namespace tui
