@@ -83,6 +83,18 @@ std::string TestTerminal::output() {
   return output_;
 }
 
+std::string TestTerminal::settledOutput() {
+  // Bytes written to the terminal side come through in order: what comes
+  // before this marker is all the program wrote.
+  constexpr std::string_view kMarker = "<settled>";
+  (void)!write(slave_, kMarker.data(), kMarker.size());
+  waitFor(kMarker);
+  std::string out = output();
+  const size_t at = out.rfind(kMarker);
+  if (at != std::string::npos) out.erase(at);
+  return out;
+}
+
 void TestTerminal::resize(int width, int height) const {
   winsize ws = {};
   ws.ws_col = static_cast<unsigned short>(width);

@@ -35,6 +35,10 @@ class TestTerminal {
   /// Everything drawn so far.
   std::string output();
 
+  /// Everything drawn, once all that the program wrote has come through;
+  /// call when the program has ended.
+  std::string settledOutput();
+
   /// Changes the size the terminal reports.
   void resize(int width, int height) const;
 
