@@ -7,8 +7,12 @@ namespace tui {
 /// A key press, or text pasted through the terminal (bracketed paste).
 struct KeyMsg {
   /// The key type's name without any "alt+" prefix: "enter", "esc", "tab",
-  /// "backspace", "delete", "left", "ctrl+c", "ctrl+left", "home", ... For
-  /// typed or pasted characters it is "runes".
+  /// "shift+tab", "backspace", "delete", "insert", "home", "end", "pgup",
+  /// "pgdown", "up", "down", "left", "right", "f1".."f12" (these with "ctrl+"
+  /// and "shift+" prefixes when so modified, as "ctrl+left"), and the control
+  /// bytes "ctrl+@", "ctrl+a".."ctrl+z", "ctrl+\\", "ctrl+]", "ctrl+^",
+  /// "ctrl+_" (byte 8 is "ctrl+h", byte 10 "ctrl+j"). For typed or pasted
+  /// characters it is "runes".
   std::string type;
   /// The characters typed or pasted, UTF-8; empty for special keys.
   std::string runes;

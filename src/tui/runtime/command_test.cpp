@@ -1,0 +1,73 @@
+#include "tui/runtime/command.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tui {
+namespace {
+
+Cmd says(std::string text) {
+  return [text] { return Msg(text); };
+}
+
+TEST(Batch, OfNothingButNonesIsNoCommand) {
+  EXPECT_FALSE(batch({}));
+  EXPECT_FALSE(batch({Cmd{}, Cmd{}}));
+}
+
+TEST(Batch, OfOneCommandIsThatCommandItself) {
+  const Cmd cmd = batch({Cmd{}, says("only"), Cmd{}});
+  ASSERT_TRUE(cmd);
+  const Msg msg = cmd();
+  ASSERT_NE(std::any_cast<std::string>(&msg), nullptr) << "wrapped in a batch";
+  EXPECT_EQ(std::any_cast<std::string>(msg), "only");
+}
+
+TEST(Batch, OfSeveralCommandsHandsAllButTheNonesToTheRuntime) {
+  const Cmd cmd = batch({says("a"), Cmd{}, says("b"), says("c")});
+  ASSERT_TRUE(cmd);
+  const Msg msg = cmd();
+  const auto* b = std::any_cast<BatchMsg>(&msg);
+  ASSERT_NE(b, nullptr);
+  std::vector<std::string> got;
+  for (const Cmd& c : b->cmds) got.push_back(std::any_cast<std::string>(c()));
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(Quit, GivesTheQuitMessage) {
+  const Msg msg = quit()();
+  EXPECT_NE(std::any_cast<QuitMsg>(&msg), nullptr);
+}
+
+TEST(Tick, GivesItsMessageAfterTheDuration) {
+  const auto duration = std::chrono::milliseconds(20);
+  const auto start = std::chrono::steady_clock::now();
+  const Msg msg = tick(duration, [] { return Msg(std::string("fired")); })();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, duration);
+  EXPECT_EQ(std::any_cast<std::string>(msg), "fired");
+}
+
+TEST(CancellableWait, PassesWhenNotCancelled) {
+  CancellableWait wait;
+  EXPECT_TRUE(wait.waitFor(std::chrono::milliseconds(1)));
+}
+
+TEST(CancellableWait, CancelledBeforeItStartsReturnsAtOnce) {
+  CancellableWait wait;
+  wait.cancel();
+  EXPECT_FALSE(wait.waitFor(std::chrono::hours(1)));
+}
+
+TEST(CancellableWait, CancelFromAnotherThreadEndsTheWait) {
+  CancellableWait wait;
+  std::thread canceller([&] { wait.cancel(); });
+  EXPECT_FALSE(wait.waitFor(std::chrono::hours(1)));
+  canceller.join();
+}
+
+}  // namespace
+}  // namespace tui

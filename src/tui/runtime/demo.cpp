@@ -1,0 +1,86 @@
+// A small program on the runtime, for trying it by hand and for the
+// end-to-end tests, which drive it through a pseudo-terminal.
+//
+// Keys: "+" counts up; "t" counts up from a background command, "b" twice
+// from a batch; "w" starts a command that sleeps for an hour; "p" throws in
+// update, "x" throws in a command; "q", ctrl+c or esc quit.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "tui/runtime/command.h"
+#include "tui/runtime/key.h"
+#include "tui/runtime/program.h"
+
+namespace {
+
+struct CountMsg {};
+
+tui::Cmd countLater() {
+  return tui::tick(std::chrono::milliseconds(1), [] { return tui::Msg(CountMsg{}); });
+}
+
+class Demo : public tui::Model {
+ public:
+  tui::Cmd init() override {
+    status_ = "ready";
+    return {};
+  }
+
+  tui::Cmd update(const tui::Msg& msg) override {
+    if (std::any_cast<CountMsg>(&msg)) {
+      ++count_;
+    } else if (const auto* size = std::any_cast<tui::WindowSizeMsg>(&msg)) {
+      size_ = std::to_string(size->width) + "x" + std::to_string(size->height);
+    } else if (const auto* key = std::any_cast<tui::KeyMsg>(&msg)) {
+      return onKey(*key);
+    }
+    return {};
+  }
+
+  std::string view() const override {
+    return "demo " + status_ + "\ncount: " + std::to_string(count_) + "\nsize: " + size_ +
+           "\nlast key: " + lastKey_ + "\n(q to quit)";
+  }
+
+  int count() const { return count_; }
+
+ private:
+  tui::Cmd onKey(const tui::KeyMsg& key) {
+    lastKey_ = key.paste ? "paste " + std::to_string(key.runes.size()) + " bytes" : key.name();
+    const std::string name = key.name();
+    if (name == "q" || key.type == "ctrl+c" || key.type == "esc") return tui::quit();
+    if (name == "+") ++count_;
+    if (name == "t") return countLater();
+    if (name == "b") return tui::batch({countLater(), countLater()});
+    if (name == "w") return tui::tick(std::chrono::hours(1), [] { return tui::Msg(CountMsg{}); });
+    if (name == "p") throw std::runtime_error("demo failure in update");
+    if (name == "x") return [] () -> tui::Msg { throw std::runtime_error("demo failure in a command"); };
+    return {};
+  }
+
+  std::string status_ = "starting";
+  std::string size_ = "unknown";
+  std::string lastKey_ = "none";
+  int count_ = 0;
+};
+
+}  // namespace
+
+int main() {
+  Demo demo;
+  const auto err = tui::run(demo);
+  if (err) {
+    std::printf("error: %s\n", err->c_str());
+  } else {
+    std::printf("final count: %d\n", demo.count());
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Commands may still run: end without running static destructors under them.
+  _exit(err ? 1 : 0);
+}

@@ -1,0 +1,280 @@
+#include "tui/runtime/input_parser.h"
+
+#include <optional>
+
+#include "tui/style/width.h"
+
+namespace tui {
+namespace {
+
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr size_t kNeedMore = std::string_view::npos;
+constexpr char kEsc = '\x1b';
+
+KeyMsg special(std::string type, bool alt = false) {
+  KeyMsg k;
+  k.type = std::move(type);
+  k.alt = alt;
+  return k;
+}
+
+KeyMsg characters(std::string text, bool alt = false) {
+  KeyMsg k;
+  k.type = "runes";
+  k.runes = std::move(text);
+  k.alt = alt;
+  return k;
+}
+
+bool isControl(unsigned char b) { return b < 0x20 || b == 0x7f; }
+
+/// The key a control byte stands for; ESC itself is handled by the caller.
+std::string controlName(unsigned char b) {
+  switch (b) {
+    case 0: return "ctrl+@";
+    case 9: return "tab";
+    case 13: return "enter";
+    case 28: return "ctrl+\\";
+    case 29: return "ctrl+]";
+    case 30: return "ctrl+^";
+    case 31: return "ctrl+_";
+    case 127: return "backspace";
+    default: return std::string("ctrl+") + static_cast<char>('a' + b - 1);
+  }
+}
+
+/// True when the UTF-8 character starting at `pos` is cut by the end of `buf`.
+bool utf8Cut(std::string_view buf, size_t pos) {
+  const auto lead = static_cast<unsigned char>(buf[pos]);
+  size_t need = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) need = 2;
+  else if (lead >= 0xe0 && lead <= 0xef) need = 3;
+  else if (lead >= 0xf0 && lead <= 0xf4) need = 4;
+  else return false;
+  if (buf.size() - pos >= need) return false;
+  for (size_t i = pos + 1; i < buf.size(); ++i) {
+    const auto b = static_cast<unsigned char>(buf[i]);
+    if (b < 0x80 || b > 0xbf) return false;  // invalid anyway: decode it now
+  }
+  return true;
+}
+
+/// Text with every invalid UTF-8 byte replaced by U+FFFD.
+std::string validUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) appendUtf8(out, decodeUtf8(text, pos));
+  return out;
+}
+
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+/// The modifier bits of xterm's modifier parameter (1 + the bits).
+int modifierBits(int param) { return param > 1 ? param - 1 : 0; }
+
+/// A special key with modifiers: ctrl and shift go into the name, alt into
+/// the flag, as key bindings expect ("ctrl+shift+up", alt+"left").
+KeyMsg withModifiers(const std::string& base, int bits) {
+  std::string name;
+  if (bits & kCtrl) name += "ctrl+";
+  if (bits & kShift) name += "shift+";
+  return special(name + base, (bits & kAlt) != 0);
+}
+
+std::optional<std::string> letterKey(char final) {
+  switch (final) {
+    case 'A': return "up";
+    case 'B': return "down";
+    case 'C': return "right";
+    case 'D': return "left";
+    case 'H': return "home";
+    case 'F': return "end";
+    case 'P': return "f1";
+    case 'Q': return "f2";
+    case 'R': return "f3";
+    case 'S': return "f4";
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::string> tildeKey(int code) {
+  switch (code) {
+    case 1: case 7: return "home";
+    case 2: return "insert";
+    case 3: return "delete";
+    case 4: case 8: return "end";
+    case 5: return "pgup";
+    case 6: return "pgdown";
+    case 11: return "f1";
+    case 12: return "f2";
+    case 13: return "f3";
+    case 14: return "f4";
+    case 15: return "f5";
+    case 17: return "f6";
+    case 18: return "f7";
+    case 19: return "f8";
+    case 20: return "f9";
+    case 21: return "f10";
+    case 23: return "f11";
+    case 24: return "f12";
+    default: return std::nullopt;
+  }
+}
+
+/// The numbers of a CSI parameter string; empty fields are 0.
+std::vector<int> numbers(std::string_view params) {
+  std::vector<int> out(1, 0);
+  for (char c : params) {
+    if (c == ';' || c == ':') {
+      out.push_back(0);
+    } else if (c >= '0' && c <= '9' && out.back() < 100000) {
+      out.back() = out.back() * 10 + (c - '0');
+    }
+  }
+  return out;
+}
+
+struct Parsed {
+  size_t next = kNeedMore;      ///< position after the sequence
+  std::optional<KeyMsg> key;    ///< none for sequences we do not use
+  bool pasteStart = false;
+};
+
+/// A CSI sequence at `pos` (ESC '[' ...).
+Parsed parseCsi(std::string_view buf, size_t pos) {
+  size_t i = pos + 2;
+  if (i == buf.size()) return {i, characters("[", true)};  // Alt+[ typed alone
+  while (i < buf.size()) {
+    const auto b = static_cast<unsigned char>(buf[i]);
+    if (b >= 0x40 && b <= 0x7e) break;
+    if (b < 0x20 || b > 0x3f) return {pos + 2, characters("[", true)};  // not a sequence after all
+    ++i;
+  }
+  if (i == buf.size()) return {};
+  const char final = buf[i];
+  const std::string_view params = buf.substr(pos + 2, i - pos - 2);
+  Parsed p{i + 1, std::nullopt};
+  if (!params.empty() && params.front() >= '<' && params.front() <= '?') return p;  // private: mouse, reports
+  const std::vector<int> n = numbers(params);
+  const int bits = modifierBits(n.size() > 1 ? n[1] : 1);
+  if (final == '~') {
+    if (n[0] == 200) {
+      p.pasteStart = true;
+    } else if (auto name = tildeKey(n[0])) {
+      p.key = withModifiers(*name, bits);
+    }
+  } else if (final == 'Z') {  // back-tab: Tab with Shift
+    p.key = withModifiers("tab", bits | kShift);
+  } else if (final >= 'a' && final <= 'd') {  // rxvt: Shift+arrow
+    p.key = withModifiers(*letterKey(static_cast<char>(final - 'a' + 'A')), kShift);
+  } else if (auto name = letterKey(final)) {
+    p.key = withModifiers(*name, bits);
+  }
+  return p;
+}
+
+/// An SS3 sequence at `pos` (ESC 'O' ...), sent in application cursor mode.
+Parsed parseSs3(std::string_view buf, size_t pos) {
+  size_t i = pos + 2;
+  if (i == buf.size()) return {i, characters("O", true)};  // Alt+O typed alone
+  int modifier = 0;
+  while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9' && modifier < 1000) modifier = modifier * 10 + (buf[i++] - '0');
+  if (i == buf.size()) return {};
+  const char final = buf[i];
+  Parsed p{i + 1, std::nullopt};
+  if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl+arrow
+    p.key = withModifiers(*letterKey(static_cast<char>(final - 'a' + 'A')), kCtrl);
+  } else if (final == 'M') {
+    p.key = special("enter");  // keypad Enter
+  } else if (auto name = letterKey(final)) {
+    p.key = withModifiers(*name, modifierBits(modifier));
+  }
+  return p;
+}
+
+/// One key that is not an escape sequence at `pos`: a control byte or a
+/// character.
+Parsed parsePlain(std::string_view buf, size_t pos, bool alt) {
+  const auto b = static_cast<unsigned char>(buf[pos]);
+  if (isControl(b)) return {pos + 1, special(controlName(b), alt)};
+  if (utf8Cut(buf, pos)) return {};
+  size_t next = pos;
+  std::string text;
+  appendUtf8(text, decodeUtf8(buf, next));
+  return {next, characters(std::move(text), alt)};
+}
+
+/// Whatever starts with the escape byte at `pos`.
+Parsed parseEscape(std::string_view buf, size_t pos) {
+  if (pos + 1 == buf.size()) return {pos + 1, special("esc")};
+  const char next = buf[pos + 1];
+  if (next == '[') return parseCsi(buf, pos);
+  if (next == 'O') return parseSs3(buf, pos);
+  if (next == kEsc) {
+    // Alt with a key that itself starts with ESC: Alt+Esc, or Alt+arrow on
+    // terminals that prefix the whole sequence.
+    if (pos + 2 < buf.size() && (buf[pos + 2] == '[' || buf[pos + 2] == 'O')) {
+      Parsed inner = parseEscape(buf, pos + 1);
+      if (inner.key) inner.key->alt = true;
+      return inner;
+    }
+    return {pos + 2, special("esc", true)};
+  }
+  return parsePlain(buf, pos + 1, true);
+}
+
+}  // namespace
+
+std::vector<KeyMsg> InputParser::feed(std::string_view chunk) {
+  std::string buf = std::move(pending_);
+  pending_.clear();
+  buf.append(chunk);
+  std::vector<KeyMsg> out;
+  size_t pos = 0;
+  while (pos < buf.size()) {
+    const size_t next = inPaste_ ? parsePaste(buf, pos, out) : parseOne(buf, pos, out);
+    if (next == kNeedMore) {
+      pending_ = buf.substr(pos);
+      break;
+    }
+    pos = next;
+  }
+  return out;
+}
+
+size_t InputParser::parseOne(std::string_view buf, size_t pos, std::vector<KeyMsg>& out) {
+  const Parsed p = buf[pos] == kEsc ? parseEscape(buf, pos) : parsePlain(buf, pos, false);
+  if (p.next == kNeedMore) return kNeedMore;
+  if (p.pasteStart) {
+    inPaste_ = true;
+    paste_.clear();
+  }
+  if (p.key) out.push_back(*p.key);
+  return p.next;
+}
+
+size_t InputParser::parsePaste(std::string_view buf, size_t pos, std::vector<KeyMsg>& out) {
+  const size_t end = buf.find(kPasteEnd, pos);
+  if (end != std::string_view::npos) {
+    paste_.append(buf.substr(pos, end - pos));
+    inPaste_ = false;
+    if (!paste_.empty()) {
+      KeyMsg k = characters(validUtf8(paste_));
+      k.paste = true;
+      out.push_back(std::move(k));
+    }
+    paste_.clear();
+    return end + kPasteEnd.size();
+  }
+  // Keep back a tail that may be the start of the end marker cut by the read.
+  size_t keep = std::min(kPasteEnd.size() - 1, buf.size() - pos);
+  while (keep > 0 && buf.substr(buf.size() - keep) != kPasteEnd.substr(0, keep)) --keep;
+  if (keep == buf.size() - pos) return kNeedMore;
+  paste_.append(buf.substr(pos, buf.size() - keep - pos));
+  return buf.size() - keep;
+}
+
+}  // namespace tui

@@ -1,0 +1,54 @@
+#include "tui/runtime/message_queue.h"
+
+#include <unistd.h>
+
+#include "tui/runtime/wake_pipe.h"
+
+namespace tui {
+
+std::shared_ptr<MessageQueue> MessageQueue::create() {
+  int fds[2];
+  if (!makeWakePipe(fds)) return nullptr;
+  return std::shared_ptr<MessageQueue>(new MessageQueue(fds[0], fds[1]));
+}
+
+MessageQueue::~MessageQueue() {
+  ::close(wakeRead_);
+  ::close(wakeWrite_);
+}
+
+bool MessageQueue::send(Msg msg) {
+  std::unique_lock lock(mutex_);
+  if (closed_) return false;
+  const uint64_t ticket = sent_++;
+  waiting_.push_back(std::move(msg));
+  const char wake = 0;
+  (void)!write(wakeWrite_, &wake, 1);
+  takenCv_.wait(lock, [&] { return closed_ || taken_ > ticket; });
+  return taken_ > ticket;
+}
+
+std::optional<Msg> MessageQueue::tryTake() {
+  std::lock_guard lock(mutex_);
+  if (waiting_.empty()) return std::nullopt;
+  Msg msg = std::move(waiting_.front());
+  waiting_.pop_front();
+  ++taken_;
+  takenCv_.notify_all();
+  return msg;
+}
+
+void MessageQueue::clearWake() {
+  char buf[256];
+  while (read(wakeRead_, buf, sizeof buf) > 0) {
+  }
+}
+
+void MessageQueue::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  waiting_.clear();
+  takenCv_.notify_all();
+}
+
+}  // namespace tui

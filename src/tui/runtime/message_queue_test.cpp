@@ -1,0 +1,71 @@
+#include "tui/runtime/message_queue.h"
+
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace tui {
+namespace {
+
+/// Blocks until the queue signals a waiting message, then clears the signal.
+void awaitWake(MessageQueue& q) {
+  pollfd fd = {q.wakeFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&fd, 1, -1), 1);
+  q.clearWake();
+}
+
+TEST(MessageQueue, SenderWaitsUntilItsMessageIsTaken) {
+  const auto q = MessageQueue::create();
+  ASSERT_TRUE(q);
+  std::atomic<bool> returned = false;
+  bool delivered = false;
+  std::thread sender([&] {
+    delivered = q->send(Msg(std::string("hello")));
+    returned = true;
+  });
+  awaitWake(*q);
+  EXPECT_FALSE(returned) << "send returned before its message was taken";
+  const auto msg = q->tryTake();
+  sender.join();
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(std::any_cast<std::string>(*msg), "hello");
+  EXPECT_TRUE(delivered);
+}
+
+TEST(MessageQueue, MessagesAreTakenInTheOrderTheyArrived) {
+  const auto q = MessageQueue::create();
+  std::thread first([&] { q->send(Msg(1)); });
+  awaitWake(*q);
+  std::thread second([&] { q->send(Msg(2)); });
+  awaitWake(*q);
+  EXPECT_EQ(std::any_cast<int>(*q->tryTake()), 1);
+  EXPECT_EQ(std::any_cast<int>(*q->tryTake()), 2);
+  EXPECT_FALSE(q->tryTake());
+  first.join();
+  second.join();
+}
+
+TEST(MessageQueue, CloseReleasesWaitingSendersAndDropsTheirMessages) {
+  const auto q = MessageQueue::create();
+  bool delivered = true;
+  std::thread sender([&] { delivered = q->send(Msg(1)); });
+  awaitWake(*q);
+  q->close();
+  sender.join();
+  EXPECT_FALSE(delivered);
+  EXPECT_FALSE(q->tryTake());
+}
+
+TEST(MessageQueue, SendAfterCloseReturnsAtOnce) {
+  const auto q = MessageQueue::create();
+  q->close();
+  EXPECT_FALSE(q->send(Msg(1)));
+  EXPECT_FALSE(q->tryTake());
+}
+
+}  // namespace
+}  // namespace tui

@@ -1,0 +1,263 @@
+#include "tui/runtime/program.h"
+
+#include <execinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tui/runtime/errno_text.h"
+#include "tui/runtime/input_parser.h"
+#include "tui/runtime/key.h"
+#include "tui/runtime/message_queue.h"
+#include "tui/runtime/renderer.h"
+#include "tui/runtime/signal_watch.h"
+#include "tui/runtime/terminal.h"
+
+namespace tui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// Frames are drawn on a 60 Hz grid.
+constexpr std::chrono::nanoseconds kFrameInterval(16666666);
+
+/// Hide the cursor; bracketed paste on.
+constexpr std::string_view kStartModes = "\x1b[?25l\x1b[?2004h";
+/// Bracketed paste off, every mouse mode off, cursor shown.
+constexpr std::string_view kEndModes = "\x1b[?2004l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?25h";
+
+/// An exception that escaped the program's own code: its description and the
+/// stack of the thread that caught it.
+struct Panic {
+  std::string what;
+  std::vector<void*> stack;
+};
+
+/// Describes the exception being handled; call only inside a catch block.
+Panic caughtPanic() {
+  Panic p;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    p.what = e.what();
+  } catch (...) {
+    p.what = "unknown exception";
+  }
+  void* frames[64];
+  const int n = backtrace(frames, static_cast<int>(std::size(frames)));
+  p.stack.assign(frames, frames + n);
+  return p;
+}
+
+/// The message a command thread sends when its command threw.
+struct CommandPanicMsg {
+  Panic panic;
+};
+
+class Program {
+ public:
+  Program(Model& model, Terminal& terminal, std::shared_ptr<MessageQueue> queue, SignalWatch& signals)
+      : model_(model), terminal_(terminal), queue_(std::move(queue)), signals_(signals) {}
+
+  std::optional<std::string> run();
+
+ private:
+  enum class Ending { kNone, kQuit, kInterrupt, kPanic, kError };
+
+  void loop();
+  void start(Cmd cmd);
+  void update(const Msg& msg);
+  void handle(Msg msg);
+  void draw();
+  void readInput();
+  void handleSignals();
+  void takeMessages();
+  int msUntilTick() const;
+  void skipPastTicks(Clock::time_point now);
+
+  Model& model_;
+  Terminal& terminal_;
+  const std::shared_ptr<MessageQueue> queue_;
+  SignalWatch& signals_;
+  Renderer renderer_;
+  InputParser parser_;
+  std::string frame_;
+  bool dirty_ = false;
+  bool inputOpen_ = true;
+  Clock::time_point nextTick_;
+  Ending ending_ = Ending::kNone;
+  std::string error_;
+  Panic panic_;
+};
+
+std::optional<std::string> Program::run() {
+  terminal_.write(kStartModes);
+  try {
+    Cmd first = model_.init();
+    const WindowSizeMsg size = terminal_.size();
+    renderer_.resize(size.width, size.height);
+    frame_ = model_.view();
+    terminal_.write(renderer_.render(frame_));
+    nextTick_ = Clock::now() + kFrameInterval;
+    start(std::move(first));
+    update(size);
+    loop();
+    if (ending_ == Ending::kQuit) terminal_.write(renderer_.render(model_.view()));
+  } catch (...) {
+    panic_ = caughtPanic();
+    ending_ = Ending::kPanic;
+  }
+  queue_->close();
+  terminal_.write(kEraseLine);
+  terminal_.write(kEndModes);
+  terminal_.restoreModes();
+  switch (ending_) {
+    case Ending::kQuit:
+      return std::nullopt;
+    case Ending::kInterrupt:
+      return "program was killed: program was interrupted";
+    case Ending::kPanic:
+      // Written after the terminal is restored, so that line feeds return the carriage.
+      terminal_.write("Caught panic:\n\n" + panic_.what + "\n\nRestoring terminal...\n\n");
+      backtrace_symbols_fd(panic_.stack.data(), static_cast<int>(panic_.stack.size()), STDERR_FILENO);
+      return "program was killed: program experienced a panic";
+    case Ending::kError:
+    case Ending::kNone:
+      break;
+  }
+  return error_;
+}
+
+void Program::loop() {
+  while (ending_ == Ending::kNone) {
+    pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {queue_->wakeFd(), POLLIN, 0}, {terminal_.input(), POLLIN, 0}};
+    const nfds_t count = inputOpen_ ? 3 : 2;
+    // Idle (nothing new to draw) the loop sleeps until something happens.
+    if (poll(fds, count, dirty_ ? msUntilTick() : -1) < 0 && errno != EINTR && errno != EAGAIN) {
+      ending_ = Ending::kError;
+      error_ = "program was killed: error waiting for input: " + errnoText(errno);
+      return;
+    }
+    if (dirty_ && Clock::now() >= nextTick_) draw();
+    if (fds[0].revents & POLLIN) handleSignals();
+    if (ending_ == Ending::kNone && inputOpen_ && fds[2].revents) readInput();
+    if (ending_ == Ending::kNone && (fds[1].revents & POLLIN)) takeMessages();
+  }
+}
+
+int Program::msUntilTick() const {
+  const auto left = nextTick_ - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+/// Moves the next tick to the first point of the frame grid after `now`, so
+/// that frames never come closer together than the frame interval.
+void Program::skipPastTicks(Clock::time_point now) {
+  if (nextTick_ > now) return;
+  nextTick_ += ((now - nextTick_) / kFrameInterval + 1) * kFrameInterval;
+}
+
+void Program::draw() {
+  terminal_.write(renderer_.render(frame_));
+  dirty_ = false;
+  skipPastTicks(Clock::now());
+}
+
+void Program::start(Cmd cmd) {
+  if (!cmd) return;
+  // Detached: the run may end while the command still runs; the queue, which
+  // the thread shares, drops its late message.
+  std::thread([queue = queue_, cmd = std::move(cmd)] {
+    Msg msg;
+    try {
+      msg = cmd();
+    } catch (...) {
+      msg = CommandPanicMsg{caughtPanic()};
+    }
+    if (msg.has_value()) queue->send(std::move(msg));
+  }).detach();
+}
+
+void Program::update(const Msg& msg) {
+  Cmd cmd = model_.update(msg);
+  start(std::move(cmd));
+  frame_ = model_.view();
+  if (!dirty_) skipPastTicks(Clock::now());
+  dirty_ = true;
+}
+
+void Program::handle(Msg msg) {
+  if (std::any_cast<QuitMsg>(&msg)) {
+    ending_ = Ending::kQuit;
+  } else if (auto* batch = std::any_cast<BatchMsg>(&msg)) {
+    for (Cmd& cmd : batch->cmds) start(std::move(cmd));
+  } else if (auto* panic = std::any_cast<CommandPanicMsg>(&msg)) {
+    panic_ = std::move(panic->panic);
+    ending_ = Ending::kPanic;
+  } else {
+    update(msg);
+  }
+}
+
+void Program::readInput() {
+  char buf[4096];
+  const ssize_t n = read(terminal_.input(), buf, sizeof buf);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN) return;
+    ending_ = Ending::kError;
+    error_ = "program was killed: error reading input: " + errnoText(errno);
+    return;
+  }
+  if (n == 0) {  // end of input: no more keys, the program goes on
+    inputOpen_ = false;
+    return;
+  }
+  for (const KeyMsg& key : parser_.feed(std::string_view(buf, static_cast<size_t>(n)))) update(key);
+}
+
+void Program::handleSignals() {
+  for (const int sig : signals_.take()) {
+    if (sig == SIGINT) {
+      ending_ = Ending::kInterrupt;
+      return;
+    }
+    if (sig == SIGTERM) {
+      ending_ = Ending::kQuit;
+      return;
+    }
+    const WindowSizeMsg size = terminal_.size();
+    renderer_.resize(size.width, size.height);
+    update(size);
+  }
+}
+
+void Program::takeMessages() {
+  queue_->clearWake();
+  while (ending_ == Ending::kNone) {
+    std::optional<Msg> msg = queue_->tryTake();
+    if (!msg) return;
+    handle(std::move(*msg));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> run(Model& model, const Options& options) {
+  Terminal terminal;
+  if (auto err = terminal.open(options.input, options.output)) return err;
+  const std::shared_ptr<MessageQueue> queue = MessageQueue::create();
+  if (!queue) return "could not create a pipe: " + errnoText(errno);
+  const std::unique_ptr<SignalWatch> signals = SignalWatch::start();
+  if (!signals) return "could not create a pipe: " + errnoText(errno);
+  if (auto err = terminal.enterRawMode()) return err;
+  return Program(model, terminal, queue, *signals).run();
+}
+
+}  // namespace tui

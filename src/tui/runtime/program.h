@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tui/runtime/command.h"
+
+namespace tui {
+
+/// A program of the model-update-view kind: its state lives in the object,
+/// which only init and update change and view draws.
+class Model {
+ public:
+  virtual ~Model() = default;
+  /// Called once before the first frame; may change what that frame shows.
+  virtual Cmd init() = 0;
+  /// Reacts to one message; the command it returns runs in the background.
+  virtual Cmd update(const Msg& msg) = 0;
+  /// The screen text of the current state; lines separated by line feeds.
+  virtual std::string view() const = 0;
+};
+
+/// Where a run reads keys and draws; -1 means the default.
+struct Options {
+  int input = -1;   ///< standard input, or /dev/tty when standard input is no terminal
+  int output = -1;  ///< standard output
+};
+
+/// Runs `model` on the terminal, drawing inline at the cursor's line, until
+/// the quit command or SIGTERM (the final state stays in `model`). Returns
+/// the error text that ended the run otherwise, with the terminal restored.
+std::optional<std::string> run(Model& model, const Options& options = {});
+
+}  // namespace tui

@@ -1,0 +1,232 @@
+// The runtime's contract with a program, checked on a pseudo-terminal with a
+// model that records what the runtime did to it. The test waits on frames
+// only; it reads the record after the run.
+
+#include "tui/runtime/program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tui/runtime/key.h"
+#include "tui/runtime/test_terminal.h"
+
+namespace tui {
+namespace {
+
+constexpr std::string_view kEnd = "\x1b[2K\r\x1b[?2004l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?25h";
+
+/// A message the test's commands send.
+struct Note {
+  std::string text;
+};
+
+Cmd note(std::string text) {
+  return [text] { return Msg(Note{text}); };
+}
+
+/// A model whose init and keys do what the test says, and which records
+/// every call. Its frame shows its state and how many notes it got.
+class Recorder : public Model {
+ public:
+  std::function<Cmd(Recorder&)> onInit = [](Recorder&) { return Cmd{}; };
+  std::function<Cmd(Recorder&, const KeyMsg&)> onKey = [](Recorder&, const KeyMsg&) { return quit(); };
+  std::string state = "start";
+  bool throwInView = false;
+  int notes = 0;
+  std::vector<std::string> calls;
+
+  Cmd init() override {
+    calls.push_back("init");
+    return onInit(*this);
+  }
+  Cmd update(const Msg& msg) override {
+    if (const auto* k = std::any_cast<KeyMsg>(&msg)) {
+      calls.push_back("key " + k->name());
+      return onKey(*this, *k);
+    }
+    if (const auto* n = std::any_cast<Note>(&msg)) {
+      calls.push_back("note " + n->text);
+      ++notes;
+    } else if (const auto* s = std::any_cast<WindowSizeMsg>(&msg)) {
+      calls.push_back("size " + std::to_string(s->width) + "x" + std::to_string(s->height));
+    } else {
+      calls.push_back("other message");
+    }
+    return {};
+  }
+  std::string view() const override {
+    if (throwInView) throw std::runtime_error("view failed");
+    return "state: " + state + "\nnotes: " + std::to_string(notes);
+  }
+};
+
+struct Outcome {
+  std::optional<std::string> error;
+  std::string output;
+  bool modesRestored = false;
+};
+
+/// Runs `model` on a new 30×5 terminal while `drive` types and waits.
+Outcome runOnTerminal(Recorder& model, const std::function<void(TestTerminal&)>& drive) {
+  TestTerminal term(30, 5);
+  const termios before = term.modes();
+  Outcome out;
+  std::thread runner([&] { out.error = run(model, {term.terminal(), term.terminal()}); });
+  drive(term);
+  runner.join();
+  out.output = term.settledOutput();
+  out.modesRestored = sameModes(before, term.modes());
+  return out;
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Run, InitRunsOnceBeforeTheFirstFrameWhichShowsItsState) {
+  Recorder model;
+  model.onInit = [](Recorder& m) {
+    m.state = "from init";
+    return Cmd{};
+  };
+  const Outcome out = runOnTerminal(model, [](TestTerminal& t) {
+    ASSERT_TRUE(t.waitFor("notes: 0"));
+    t.type("q");
+  });
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_EQ(out.output.rfind("\x1b[?25l\x1b[?2004h\rstate: from init\x1b[K\r\nnotes: 0", 0), 0u) << out.output;
+  EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key q"}));
+}
+
+TEST(Run, InitsCommandRuns) {
+  Recorder model;
+  model.onInit = [](Recorder&) { return note("from init"); };
+  runOnTerminal(model, [](TestTerminal& t) {
+    ASSERT_TRUE(t.waitFor("notes: 1"));
+    t.type("q");
+  });
+  EXPECT_NE(std::find(model.calls.begin(), model.calls.end(), "note from init"), model.calls.end());
+}
+
+TEST(Run, CommandMessagesReachUpdateAndNoMessageMeansNoUpdate) {
+  Recorder model;
+  model.onKey = [](Recorder&, const KeyMsg& k) -> Cmd {
+    if (k.name() == "n") return [] { return Msg(); };
+    if (k.name() == "a") return note("a");
+    return quit();
+  };
+  runOnTerminal(model, [](TestTerminal& t) {
+    t.type("na");
+    ASSERT_TRUE(t.waitFor("notes: 1"));
+    t.type("q");
+  });
+  EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key n", "key a", "note a", "key q"}));
+}
+
+TEST(Run, BatchStartsEveryCommandAndIsNotHandedToUpdate) {
+  Recorder model;
+  model.onKey = [](Recorder&, const KeyMsg& k) -> Cmd {
+    if (k.name() == "b") return batch({note("1"), Cmd{}, note("2"), batch({note("3"), note("4")})});
+    return quit();
+  };
+  runOnTerminal(model, [](TestTerminal& t) {
+    t.type("b");
+    ASSERT_TRUE(t.waitFor("notes: 4"));
+    t.type("q");
+  });
+  std::vector<std::string> notes(model.calls.begin() + 3, model.calls.end() - 1);
+  std::sort(notes.begin(), notes.end());  // batched commands finish in any order
+  EXPECT_EQ(notes, (std::vector<std::string>{"note 1", "note 2", "note 3", "note 4"}));
+}
+
+TEST(Run, QuitDrawsTheFinalStateAndNeverReachesUpdate) {
+  Recorder model;
+  model.onKey = [](Recorder& m, const KeyMsg&) {
+    m.state = "bye";
+    return quit();
+  };
+  const Outcome out = runOnTerminal(model, [](TestTerminal& t) {
+    ASSERT_TRUE(t.waitFor("notes: 0"));
+    t.type("q");
+  });
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_TRUE(out.modesRestored);
+  EXPECT_NE(out.output.find("state: bye"), std::string::npos) << out.output;
+  EXPECT_TRUE(endsWith(out.output, kEnd)) << out.output;
+  EXPECT_EQ(model.calls.back(), "key q");
+}
+
+TEST(Run, EndsWithoutWaitingForRunningCommands) {
+  // The command holds this until the test lets go, after the run.
+  auto gate = std::make_shared<CancellableWait>();
+  Recorder model;
+  model.onKey = [gate](Recorder&, const KeyMsg& k) -> Cmd {
+    if (k.name() == "w") return [gate] {
+      gate->waitFor(std::chrono::hours(1));
+      return Msg(Note{"late"});
+    };
+    return quit();
+  };
+  const Outcome out = runOnTerminal(model, [](TestTerminal& t) {
+    t.type("w");
+    ASSERT_TRUE(t.waitFor("notes: 0"));
+    t.type("q");
+  });
+  gate->cancel();
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_EQ(std::find(model.calls.begin(), model.calls.end(), "note late"), model.calls.end());
+}
+
+TEST(Run, AnExceptionFromTheModelEndsTheRunAsAPanic) {
+  const struct {
+    const char* name;
+    std::function<void(Recorder&)> arrange;
+    const char* what;
+    bool byKey = true;  ///< a key makes it throw
+  } cases[] = {
+      {"init", [](Recorder& m) { m.onInit = [](Recorder&) -> Cmd { throw std::runtime_error("init failed"); }; },
+       "init failed", false},
+      {"update",
+       [](Recorder& m) { m.onKey = [](Recorder&, const KeyMsg&) -> Cmd { throw std::runtime_error("update failed"); }; },
+       "update failed"},
+      {"view",
+       [](Recorder& m) {
+         m.onKey = [](Recorder& r, const KeyMsg&) {
+           r.throwInView = true;
+           return Cmd{};
+         };
+       },
+       "view failed"},
+      {"command",
+       [](Recorder& m) {
+         m.onKey = [](Recorder&, const KeyMsg&) -> Cmd {
+           return []() -> Msg { throw std::logic_error("command failed"); };
+         };
+       },
+       "command failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder model;
+    c.arrange(model);
+    const Outcome out = runOnTerminal(model, [&](TestTerminal& t) {
+      if (c.byKey && t.waitFor("notes: 0")) t.type("k");
+    });
+    EXPECT_EQ(out.error, "program was killed: program experienced a panic");
+    EXPECT_TRUE(out.modesRestored);
+    EXPECT_TRUE(endsWith(out.output, std::string(kEnd) + "Caught panic:\r\n\r\n" + c.what +
+                                         "\r\n\r\nRestoring terminal...\r\n\r\n"))
+        << out.output;
+  }
+}
+
+}  // namespace
+}  // namespace tui

@@ -1,0 +1,56 @@
+#include "tui/runtime/signal_watch.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "tui/runtime/wake_pipe.h"
+
+namespace tui {
+namespace {
+
+/// The pipe the handler writes to; a handler can reach nothing else safely.
+std::atomic<int> gWriteFd{-1};
+
+void onSignal(int sig) {
+  const int saved = errno;
+  const int fd = gWriteFd.load();
+  if (fd >= 0) {
+    const auto b = static_cast<unsigned char>(sig);
+    (void)!write(fd, &b, 1);
+  }
+  errno = saved;
+}
+
+}  // namespace
+
+std::unique_ptr<SignalWatch> SignalWatch::start() {
+  int fds[2];
+  if (!makeWakePipe(fds)) return nullptr;
+  std::unique_ptr<SignalWatch> watch(new SignalWatch(fds[0], fds[1]));
+  gWriteFd.store(fds[1]);
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &watch->previous_[i]);
+  return watch;
+}
+
+SignalWatch::~SignalWatch() {
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  gWriteFd.store(-1);
+  close(read_);
+  close(write_);
+}
+
+std::vector<int> SignalWatch::take() {
+  std::vector<int> caught;
+  unsigned char buf[64];
+  ssize_t n;
+  while ((n = read(read_, buf, sizeof buf)) > 0) caught.insert(caught.end(), buf, buf + n);
+  return caught;
+}
+
+}  // namespace tui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <csignal>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace tui {
+
+/// While alive, catches SIGINT, SIGTERM and SIGWINCH and makes them readable
+/// from a pipe, so that the program loop can wait for them with poll. One
+/// watch at a time per process; the previous handlers come back at the end.
+class SignalWatch {
+ public:
+  /// Installs the handlers; nullptr with errno set when the pipe cannot be made.
+  static std::unique_ptr<SignalWatch> start();
+  ~SignalWatch();
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  /// Readable when a signal was caught; for poll.
+  int fd() const { return read_; }
+
+  /// The signals caught since the last call, in order of arrival.
+  std::vector<int> take();
+
+ private:
+  SignalWatch(int read, int write) : read_(read), write_(write) {}
+
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGWINCH};
+  const int read_;
+  const int write_;
+  struct sigaction previous_[std::size(kSignals)] = {};
+};
+
+}  // namespace tui

@@ -1,0 +1,76 @@
+#include "tui/runtime/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tui/runtime/errno_text.h"
+
+namespace tui {
+
+Terminal::~Terminal() {
+  restoreModes();
+  if (ownsInput_) close(input_);
+}
+
+std::optional<std::string> Terminal::open(int input, int output) {
+  output_ = output >= 0 ? output : STDOUT_FILENO;
+  if (input >= 0) {
+    input_ = input;
+  } else if (isatty(STDIN_FILENO)) {
+    input_ = STDIN_FILENO;
+  } else {
+    input_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (input_ < 0) return "could not open a new TTY: open /dev/tty: " + errnoText(errno);
+    ownsInput_ = true;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Terminal::enterRawMode() {
+  if (tcgetattr(input_, &saved_) != 0) return "error entering raw mode: " + errnoText(errno);
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(input_, TCSANOW, &raw) != 0) return "error entering raw mode: " + errnoText(errno);
+  raw_ = true;
+  return std::nullopt;
+}
+
+void Terminal::restoreModes() {
+  if (!raw_) return;
+  tcsetattr(input_, TCSANOW, &saved_);
+  raw_ = false;
+}
+
+void Terminal::write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(output_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {  // an output someone made non-blocking
+      pollfd writable = {output_, POLLOUT, 0};
+      poll(&writable, 1, -1);
+      continue;
+    }
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+WindowSizeMsg Terminal::size() const {
+  winsize ws = {};
+  if (ioctl(output_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) {
+    if (ioctl(input_, TIOCGWINSZ, &ws) != 0) return {};
+  }
+  return {ws.ws_col, ws.ws_row};
+}
+
+}  // namespace tui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tui/runtime/command.h"
+
+namespace tui {
+
+/// The terminal a program runs on: where keys come from (standard input, or
+/// the controlling terminal when standard input is no terminal), where frames
+/// go, and the input's modes, which it puts back however the run ends.
+class Terminal {
+ public:
+  Terminal() = default;
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  /// Chooses the input and output; `input` and `output` of -1 mean standard
+  /// input (or /dev/tty) and standard output. An error text on failure.
+  std::optional<std::string> open(int input, int output);
+
+  /// Puts the input into raw mode, remembering its modes. An error text on failure.
+  std::optional<std::string> enterRawMode();
+
+  /// Puts the input's remembered modes back; does nothing the second time.
+  void restoreModes();
+
+  int input() const { return input_; }
+
+  /// Writes all of `bytes` to the output; a failed write is dropped, as there
+  /// is nowhere left to report it.
+  void write(std::string_view bytes) const;
+
+  /// The output's size, or the input's when the output is no terminal; 0×0 when unknown.
+  WindowSizeMsg size() const;
+
+ private:
+  int input_ = -1;
+  int output_ = -1;
+  bool ownsInput_ = false;
+  bool raw_ = false;
+  termios saved_ = {};
+};
+
+}  // namespace tui
