@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/harmless.h"
 #include "base/logger.h"
 #include "config/config.h"
+#include "screen/model.h"
 #include "service/client.h"
+#include "tui/runtime/program.h"
 #include "validator/validator.h"
 
 namespace drovix {
@@ -52,6 +55,13 @@ bool stdoutIsTerminal() {
   return ::tcgetattr(STDOUT_FILENO, &attributes) == 0;
 }
 
+/// Ends the process at once: flushed output, but no static destructors, which
+/// must not run under commands still at work (an upload after a quit).
+[[noreturn]] void endProcess(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 /// The whole job without a screen: each step a log line, the first failure
 /// ends the process with status 1.
 [[noreturn]] void runHeadless(const std::string& key, const std::string& path) {
@@ -70,13 +80,22 @@ bool stdoutIsTerminal() {
 
   if (!shareUrl.empty()) logLine("Shareable URL: " + shareUrl);
   logLine("🎉 Upload complete!");
-  std::fflush(nullptr);
-  std::_Exit(0);
+  endProcess(0);
 }
 
-[[noreturn]] void runInteractive(const std::string& /*key*/, const std::string& /*path*/) {
-  writeOut("The interactive mode is not available yet; redirect the output to run headless.\n");
-  std::exit(1);
+/// The screen: runs until the user quits or the upload completes, then
+/// prints the closing lines and sets the status from the final state.
+[[noreturn]] void runInteractive(const std::string& key, const std::string& path) {
+  model screen = initialModel(key, path);
+  if (auto error = tui::run(screen)) {
+    writeOut("❌ Error running program: " + *error + "\n");
+    endProcess(1);
+  }
+  if (!screen.uploadComplete()) endProcess(1);
+  if (!screen.shareUrl.empty()) {
+    writeOut("\n🎉 Upload Complete!\nShareable URL: " + harmless(screen.shareUrl) + "\n\n");
+  }
+  endProcess(0);
 }
 
 }  // namespace
