@@ -123,15 +123,19 @@ TEST_F(DemoTest, InterruptSignalEndsTheRunWithAnErrorAndNoFinalDraw) {
   EXPECT_TRUE(sameModes(before_, term_.modes()));
 }
 
-TEST_F(DemoTest, TerminateSignalEndsTheRunLikeQuit) {
+class EndSignalTest : public DemoTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndSignalTest, EndsTheRunLikeQuit) {
   start();
   term_.type("+");
   EXPECT_TRUE(term_.waitFor("count: 1"));
-  kill(pid_, SIGTERM);
+  kill(pid_, GetParam());
   EXPECT_TRUE(term_.waitFor("final count: 1")) << term_.output();
   EXPECT_EQ(finish(), 0);
   EXPECT_TRUE(sameModes(before_, term_.modes()));
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminateAndHangUp, EndSignalTest, ::testing::Values(SIGTERM, SIGHUP));
 
 TEST_F(DemoTest, WindowSizeChangesReachTheProgram) {
   start();

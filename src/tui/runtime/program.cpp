@@ -228,7 +228,9 @@ void Program::handleSignals() {
       ending_ = Ending::kInterrupt;
       return;
     }
-    if (sig == SIGTERM) {
+    // A hang-up ends the run like a terminate request: the terminal's modes
+    // are put back for whoever holds it next.
+    if (sig == SIGTERM || sig == SIGHUP) {
       ending_ = Ending::kQuit;
       return;
     }

@@ -27,7 +27,7 @@ class SignalWatch {
  private:
   SignalWatch(int read, int write) : read_(read), write_(write) {}
 
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGWINCH};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
   const int read_;
   const int write_;
   struct sigaction previous_[std::size(kSignals)] = {};
