@@ -1,0 +1,197 @@
+// The interactive screen of the real binary in a real terminal (tmux),
+// against the fake release service.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "headless_fixture.h"
+#include "raw_peer.h"
+#include "tmux_session.h"
+
+namespace drovix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kShareUrl = FakeReleaseService::kShareUrl;
+const std::string kClosing = "🎉 Upload Complete!\nShareable URL: " + kShareUrl + "\n";
+
+class ScreenTest : public HeadlessFixture {
+ protected:
+  /// The screen of a test build, in a terminal of 256 colours by default.
+  std::unique_ptr<TmuxSession> start(const std::vector<std::string>& args = {},
+                                     std::map<std::string, std::string> env = {}) {
+    env.emplace("DROVIX_API_KEY", kKey);
+    env.emplace("TERM", "xterm-256color");
+    env.emplace("PATH", "/usr/bin:/bin");
+    auto session = std::make_unique<TmuxSession>(DROVIX_FAKE_HTTP_BIN, args, env);
+    EXPECT_TRUE(session->waitFor(args.empty() ? "Press Enter to enter file path" : "pload")) << session->screen();
+    return session;
+  }
+
+  /// After the end: nothing written may hold the key.
+  static void expectNoKey(const TmuxSession& s) { EXPECT_EQ(s.screen().find(kKey), std::string::npos); }
+};
+
+TEST_F(ScreenTest, TypedPathUploadsAndPrintsTheClosingLines) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  auto s = start();
+  s->type("builds/app.apk");
+  ASSERT_TRUE(s->waitFor("> builds/app.apk"));
+  s->press("Enter");
+  EXPECT_EQ(s->waitForExit(), 0) << s->screen();
+  const std::string screen = s->screen();
+  EXPECT_NE(screen.find("\n\n" + kClosing + "\n"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("(Press Ctrl+C to exit)"), std::string::npos) << "the frame's last line is erased";
+  EXPECT_EQ(service.requests().size(), 3u) << "no key check in the interactive mode";
+  expectNoKey(*s);
+}
+
+TEST_F(ScreenTest, PathArgumentUploadsAtOnce) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  auto s = start({"builds/app.apk"});
+  EXPECT_EQ(s->waitForExit(), 0) << s->screen();
+  EXPECT_NE(s->screen().find(kClosing), std::string::npos) << s->screen();
+}
+
+TEST_F(ScreenTest, RejectedPathShowsThePanelAndQuitsWithStatusOne) {
+  write("notes.zip", kApk);
+  auto s = start();
+  s->type("notes.zip");
+  s->press("Enter");
+  ASSERT_TRUE(s->waitFor("❌ Validation Failed:")) << s->screen();
+  EXPECT_TRUE(s->waitFor("invalid file extension .zip: must be .apk, .aab, or .ipa"));
+  EXPECT_TRUE(s->waitFor("Press Ctrl+C to exit or try a different file."));
+  s->press("C-c");
+  EXPECT_EQ(s->waitForExit(), 1);
+  EXPECT_EQ(s->screen().find("Shareable URL"), std::string::npos);
+  EXPECT_EQ(s->screen().find("Press Ctrl+C to exit or try a different file."), std::string::npos);
+}
+
+TEST_F(ScreenTest, FailedUploadThenRetryWithAnotherPath) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 503, "maintenance\x1b[2J");
+  write("builds/other.aab", kApk);
+  auto s = start({"builds/app.apk"});
+  ASSERT_TRUE(s->waitFor("❌ Upload Failed:")) << s->screen();
+  EXPECT_TRUE(s->waitFor("failed to get signed URL (503): maintenance\\x1b[2J")) << s->screen();
+
+  s->press("Enter");
+  ASSERT_TRUE(s->waitFor("Please enter your file path:")) << s->screen();
+  EXPECT_TRUE(s->waitFor("Enter full path to file..."));
+  service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
+                 R"({"url":"http://127.0.0.1:)" + std::to_string(DROVIX_TEST_PORT) + FakeReleaseService::kUploadPath +
+                     R"(","id":"retry"})");
+  s->type("builds/other.aab");
+  s->press("Enter");
+  EXPECT_EQ(s->waitForExit(), 0) << s->screen();
+  EXPECT_NE(s->screen().find(kClosing), std::string::npos);
+  EXPECT_EQ(service.requests().back().body, R"({"apkUrlUUID":"retry"})");
+}
+
+TEST_F(ScreenTest, SlowUploadMovesTheBarAndQuitDoesNotWaitForIt) {
+  write("big.apk", kApk + std::string(64 << 20, 'b'));
+  RawPeer slow("127.0.0.1", [](int fd, RawPeer& p) {
+    p.readHead(fd);
+    while (p.readSome(fd, 128 << 10) > 0) std::this_thread::sleep_for(60ms);
+  });
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
+                 R"({"url":"http://127.0.0.1:)" + std::to_string(slow.port()) + R"(/up","id":"i"})");
+  auto s = start({"big.apk"});
+  const auto filled = [&] {
+    const std::string screen = s->screen();
+    size_t n = 0;
+    for (size_t at = screen.find("█"); at != std::string::npos; at = screen.find("█", at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(s->waitFor("█", 20s)) << s->screen();
+  const size_t first = filled();
+  std::this_thread::sleep_for(1500ms);
+  const size_t later = filled();
+  EXPECT_GT(later, first) << s->screen();
+  EXPECT_LT(first, 40u);
+  s->press("C-c");
+  EXPECT_EQ(s->waitForExit(3s), 1) << "quitting abandons the upload";
+  EXPECT_EQ(s->screen().find("(Ctrl+C to cancel)"), std::string::npos) << "the frame's last line is erased";
+}
+
+TEST_F(ScreenTest, EscapeAtThePromptQuitsWithStatusOne) {
+  auto s = start();
+  s->press("Escape");
+  EXPECT_EQ(s->waitForExit(), 1);
+  const std::string screen = s->screen();
+  EXPECT_NE(screen.find("✅ API Key detected! Press Enter to enter your file path."), std::string::npos);
+  EXPECT_EQ(screen.find("(Press Enter to upload, or Ctrl+C to exit)"), std::string::npos);
+}
+
+TEST_F(ScreenTest, SignalsDuringAnUploadEndWithStatusOneAndNoClosingLines) {
+  write("big.apk", kApk + std::string(6 << 20, 'b'));
+  struct Case {
+    int signal;
+    std::string shown;  // on the screen after the end; empty: nothing more
+  };
+  const Case cases[] = {
+      {SIGINT, "❌ Error running program: program was killed: program was interrupted"},
+      {SIGTERM, ""},
+      {SIGHUP, ""},
+  };
+  for (const auto& c : cases) {
+    RawPeer stalled("127.0.0.1", [](int fd, RawPeer& p) {
+      p.readHead(fd);
+      p.stall();
+    });
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
+                   R"({"url":"http://127.0.0.1:)" + std::to_string(stalled.port()) + R"(/up","id":"i"})");
+    auto s = start({"big.apk"});
+    ASSERT_TRUE(s->waitFor("(Ctrl+C to cancel)"));
+    ::kill(s->pid(), c.signal);
+    EXPECT_EQ(s->waitForExit(), 1) << c.signal;
+    const std::string screen = s->screen();
+    EXPECT_EQ(screen.find("Shareable URL"), std::string::npos);
+    if (!c.shown.empty()) {
+      EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+    }
+    expectNoKey(*s);
+  }
+}
+
+TEST_F(ScreenTest, ColoursFollowTheTerminalAndTheSwitches) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string statusCode;  // expected in the status line; empty: no colour at all
+    bool barColoured;
+  };
+  const Case cases[] = {
+      {{{"TERM", "xterm-256color"}}, "\x1b[38;5;117m", true},
+      {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}, "", true},
+      {{{"TERM", "xterm-256color"}, {"CI", "true"}}, "", false},
+  };
+  for (const auto& c : cases) {
+    RawPeer stalled("127.0.0.1", [](int fd, RawPeer& p) {
+      p.readHead(fd);
+      p.stall();
+    });
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
+                   R"({"url":"http://127.0.0.1:)" + std::to_string(stalled.port()) + R"(/up","id":"i"})");
+    auto s = start({"builds/app.apk"}, c.env);
+    ASSERT_TRUE(s->waitFor("(Ctrl+C to cancel)"));
+    const std::string screen = s->screen(true);
+    const std::string statusLine = screen.substr(0, screen.find('\n'));
+    if (c.statusCode.empty()) {
+      EXPECT_EQ(statusLine.find("\x1b["), std::string::npos) << statusLine;
+    } else {
+      EXPECT_EQ(statusLine.find(c.statusCode), 0u) << statusLine;
+    }
+    const bool barColoured = screen.find("\x1b[38;5;59m░") != std::string::npos ||
+                             screen.find("\x1b[38;2;96;96;96m░") != std::string::npos;
+    EXPECT_EQ(barColoured, c.barColoured) << screen;
+    s->press("C-c");
+    EXPECT_EQ(s->waitForExit(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace drovix::testing

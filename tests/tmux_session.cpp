@@ -1,0 +1,107 @@
+#include "tmux_session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace drovix::testing {
+
+namespace {
+
+/// `text` quoted for /bin/sh.
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, int width, int height) {
+  static int counter = 0;
+  const std::string id = std::to_string(::getpid()) + "_" + std::to_string(++counter);
+  socket_ = "drovix_test_" + id;
+  statusFile_ = std::string("/tmp/") + "tmux_status_" + id;
+  pidFile_ = std::string("/tmp/") + "tmux_pid_" + id;
+  std::remove(statusFile_.c_str());
+
+  std::string command = "echo $$ > " + quote(pidFile_) + "; exec env -i";
+  for (const auto& [k, v] : env) command += " " + quote(k + "=" + v);
+  command += " " + quote(program);
+  for (const auto& a : args) command += " " + quote(a);
+  // The shell outlives the program to record its status; the pane stays to be read.
+  const std::string shell = "sh -c " + quote(command) + "; echo $? > " + quote(statusFile_) + "; sleep 600";
+  tmux("-f /dev/null new-session -d -s main -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
+       quote(shell));
+  tmux("set-option -g escape-time 10");
+}
+
+TmuxSession::~TmuxSession() {
+  tmux("kill-server");
+  std::remove(statusFile_.c_str());
+  std::remove(pidFile_.c_str());
+}
+
+std::string TmuxSession::tmux(const std::string& arguments) const {
+  const std::string command = "tmux -L " + socket_ + " " + arguments + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run tmux");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  ::pclose(pipe);
+  return out;
+}
+
+void TmuxSession::type(const std::string& text) { tmux("send-keys -t main -l " + quote(text)); }
+
+void TmuxSession::press(const std::string& key) { tmux("send-keys -t main " + key); }
+
+std::string TmuxSession::screen(bool escapes) const {
+  return tmux(std::string("capture-pane -p -t main") + (escapes ? " -e" : ""));
+}
+
+bool TmuxSession::waitFor(const std::string& text, std::chrono::milliseconds timeout, bool escapes) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (screen(escapes).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+int TmuxSession::waitForExit(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string status = readFile(statusFile_);
+    if (!status.empty() && status.back() == '\n') return std::stoi(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+int TmuxSession::pid() const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string pid = readFile(pidFile_);
+    if (!pid.empty() && pid.back() == '\n') return std::stoi(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+}  // namespace drovix::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace drovix::testing {
+
+/// A real terminal: a tmux server of its own running one program in a pane,
+/// with keys sent as a person would type them and the screen read back.
+class TmuxSession {
+ public:
+  /// Starts `program args...` with exactly the environment `env` in a pane of
+  /// `width` x `height` cells.
+  TmuxSession(const std::string& program, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env, int width = 100, int height = 30);
+  ~TmuxSession();
+
+  /// Types `text` literally.
+  void type(const std::string& text);
+  /// Presses a named key: "Enter", "Escape", "C-c", "BSpace"...
+  void press(const std::string& key);
+
+  /// The pane's text; with `escapes`, its colours and attributes as SGR codes.
+  std::string screen(bool escapes = false) const;
+  /// Waits up to `timeout` for the screen to hold `text`.
+  bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15),
+               bool escapes = false) const;
+  /// Waits for the program's end; its exit status, or -1 after `timeout`.
+  int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
+  /// The program's process id.
+  int pid() const;
+
+ private:
+  std::string tmux(const std::string& arguments) const;
+
+  std::string socket_;
+  std::string statusFile_;
+  std::string pidFile_;
+};
+
+}  // namespace drovix::testing
