@@ -56,6 +56,11 @@ void FakeReleaseService::answerWith(const std::string& method, const std::string
   handlers_[method + " " + path] = std::move(handler);
 }
 
+void FakeReleaseService::signUploadsTo(const std::string& url, const std::string& id) {
+  answer("POST", std::string(kBasePath) + "/apiKey/releaseSignedUrl", 200,
+         R"({"url":")" + url + R"(","id":")" + id + R"("})");
+}
+
 std::vector<RecordedRequest> FakeReleaseService::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

@@ -41,6 +41,9 @@ class FakeReleaseService {
   /// Answers `method` requests to `path` with `handler`.
   void answerWith(const std::string& method, const std::string& path, Handler handler);
 
+  /// Makes the signed-URL request answer with `url` and `id`.
+  void signUploadsTo(const std::string& url, const std::string& id = "i");
+
   std::vector<RecordedRequest> requests() const;
   /// The scheme, host and port, e.g. "http://127.0.0.1:47611".
   std::string origin() const { return origin_; }

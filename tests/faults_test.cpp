@@ -20,12 +20,6 @@ using FaultsTest = HeadlessFixture;
 
 const std::string kSignedUrlRoute = kBase + "/apiKey/releaseSignedUrl";
 
-/// Makes the service hand out a signed URL on `peer`.
-void signTo(FakeReleaseService& service, const RawPeer& peer, const std::string& host = "127.0.0.1") {
-  service.answer("POST", kSignedUrlRoute, 200,
-                 R"({"url":"http://)" + host + ":" + std::to_string(peer.port()) + R"(/up?sig=s3cr3t","id":"i"})");
-}
-
 std::string lastLog(const ProgramResult& r) {
   const auto log = logMessages(r.err);
   return log.empty() ? "" : log.back();
@@ -40,7 +34,7 @@ TEST_F(FaultsTest, ConnectionClosedDuringTheUploadFailsTheUpload) {
     p.readSome(fd, 100000);  // then hang up mid-body
   });
   FakeReleaseService service(DROVIX_TEST_PORT);
-  signTo(service, peer);
+  service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
   ProgramResult r = run({"big.apk"});
   EXPECT_EQ(r.status, 1);
   const std::string prefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + std::to_string(peer.port()) + "/up\": ";
@@ -55,7 +49,7 @@ TEST_F(FaultsTest, StalledUploadEndsAtTheTimeOut) {
     p.stall();  // the body is in; the answer never comes
   });
   FakeReleaseService service(DROVIX_TEST_PORT);
-  signTo(service, peer);
+  service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
   ProgramResult r = run({"builds/app.apk"}, {}, DROVIX_FAKE_SHORT_BIN);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: upload to signed URL failed: Put \"")) << r.err;
@@ -98,7 +92,7 @@ TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {
   EXPECT_EQ(lastLog(checked), "API key invalid: server rejected key (403): denied");
 
   service.answer("GET", kBase + "/apiKey/healthCheck", 200, "");
-  signTo(service, other, "127.0.0.2");
+  service.signUploadsTo(other.url("/up?sig=s3cr3t"));
   ProgramResult uploaded = run({"builds/app.apk"});
   EXPECT_EQ(lastLog(uploaded), "Upload failed: upload to signed URL failed (403): denied");
 

@@ -10,7 +10,7 @@
 
 namespace drovix::testing {
 
-RawPeer::RawPeer(const std::string& host, Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+RawPeer::RawPeer(const std::string& host, Behaviour behaviour) : host_(host), behaviour_(std::move(behaviour)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

@@ -18,6 +18,8 @@ class RawPeer {
   ~RawPeer();
 
   int port() const { return port_; }
+  /// "http://<host>:<port><path>": an address on this peer.
+  std::string url(const std::string& path) const { return "http://" + host_ + ":" + std::to_string(port_) + path; }
   /// Everything read so far by `readSome` and `readHead`.
   std::string received() const;
 
@@ -29,6 +31,7 @@ class RawPeer {
   void stall();
 
  private:
+  std::string host_;
   int listener_ = -1;
   int port_ = 0;
   int wake_[2] = {-1, -1};

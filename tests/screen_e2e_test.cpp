@@ -29,6 +29,17 @@ class ScreenTest : public HeadlessFixture {
     return session;
   }
 
+  /// A signed address whose upload never gets an answer, for screens that
+  /// must stay in the upload view.
+  static std::unique_ptr<RawPeer> stalledUploadTarget(FakeReleaseService& service) {
+    auto peer = std::make_unique<RawPeer>("127.0.0.1", [](int fd, RawPeer& p) {
+      p.readHead(fd);
+      p.stall();
+    });
+    service.signUploadsTo(peer->url("/up"));
+    return peer;
+  }
+
   /// After the end: nothing written may hold the key.
   static void expectNoKey(const TmuxSession& s) { EXPECT_EQ(s.screen().find(kKey), std::string::npos); }
 };
@@ -79,9 +90,7 @@ TEST_F(ScreenTest, FailedUploadThenRetryWithAnotherPath) {
   s->press("Enter");
   ASSERT_TRUE(s->waitFor("Please enter your file path:")) << s->screen();
   EXPECT_TRUE(s->waitFor("Enter full path to file..."));
-  service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
-                 R"({"url":"http://127.0.0.1:)" + std::to_string(DROVIX_TEST_PORT) + FakeReleaseService::kUploadPath +
-                     R"(","id":"retry"})");
+  service.signUploadsTo(service.origin() + FakeReleaseService::kUploadPath, "retry");
   s->type("builds/other.aab");
   s->press("Enter");
   EXPECT_EQ(s->waitForExit(), 0) << s->screen();
@@ -96,8 +105,7 @@ TEST_F(ScreenTest, SlowUploadMovesTheBarAndQuitDoesNotWaitForIt) {
     while (p.readSome(fd, 128 << 10) > 0) std::this_thread::sleep_for(60ms);
   });
   FakeReleaseService service(DROVIX_TEST_PORT);
-  service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
-                 R"({"url":"http://127.0.0.1:)" + std::to_string(slow.port()) + R"(/up","id":"i"})");
+  service.signUploadsTo(slow.url("/up"));
   auto s = start({"big.apk"});
   const auto filled = [&] {
     const std::string screen = s->screen();
@@ -137,13 +145,8 @@ TEST_F(ScreenTest, SignalsDuringAnUploadEndWithStatusOneAndNoClosingLines) {
       {SIGHUP, ""},
   };
   for (const auto& c : cases) {
-    RawPeer stalled("127.0.0.1", [](int fd, RawPeer& p) {
-      p.readHead(fd);
-      p.stall();
-    });
     FakeReleaseService service(DROVIX_TEST_PORT);
-    service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
-                   R"({"url":"http://127.0.0.1:)" + std::to_string(stalled.port()) + R"(/up","id":"i"})");
+    const auto stalled = stalledUploadTarget(service);
     auto s = start({"big.apk"});
     ASSERT_TRUE(s->waitFor("(Ctrl+C to cancel)"));
     ::kill(s->pid(), c.signal);
@@ -169,13 +172,8 @@ TEST_F(ScreenTest, ColoursFollowTheTerminalAndTheSwitches) {
       {{{"TERM", "xterm-256color"}, {"CI", "true"}}, "", false},
   };
   for (const auto& c : cases) {
-    RawPeer stalled("127.0.0.1", [](int fd, RawPeer& p) {
-      p.readHead(fd);
-      p.stall();
-    });
     FakeReleaseService service(DROVIX_TEST_PORT);
-    service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
-                   R"({"url":"http://127.0.0.1:)" + std::to_string(stalled.port()) + R"(/up","id":"i"})");
+    const auto stalled = stalledUploadTarget(service);
     auto s = start({"builds/app.apk"}, c.env);
     ASSERT_TRUE(s->waitFor("(Ctrl+C to cancel)"));
     const std::string screen = s->screen(true);
