@@ -2,9 +2,9 @@
 // trying drovix and testing it the way a pipeline would.
 
 #include <httplib.h>
+#include <pthread.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -107,10 +107,12 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    if (signal == SIGINT || signal == SIGTERM) server->stop();
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server->stop();
   });
+  // A client that hangs up mid-answer must end that answer, not the process.
+  ::signal(SIGPIPE, SIG_IGN);
 
   logLine("listening on " + originFor(options, port) + ", API at " + settings.publicUrl + settings.basePath +
           ", storage " + storage);

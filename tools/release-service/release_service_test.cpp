@@ -188,11 +188,12 @@ TEST_F(ReleaseServiceTest, AnUploadAddressGets403OnceItHasExpired) {
   EXPECT_EQ(put(onTime.target, "PK\x03\x04"), 200) << "valid up to and including its expiry second";
 }
 
-TEST_F(ReleaseServiceTest, ABodyOfAnotherLengthThanDeclaredGets400AndIsNotStored) {
+TEST_F(ReleaseServiceTest, BodiesThatAreNotExactlyTheDeclaredBytesAreRefusedAndNotStored) {
   const std::string bytes = buildBytes(1000);
   const Signed s = signedUrl("app.apk", bytes.size());
-  const auto request = [&](const std::string& length, const std::string& body) {
-    return "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n" +
+  const auto request = [&](const std::string& length, const std::string& body,
+                           const std::string& type = "application/octet-stream") {
+    return "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + type + "\r\n" +
            "Content-Length: " + length + "\r\n\r\n" + body;
   };
   const std::vector<std::tuple<std::string, std::string, int>> cases = {
@@ -200,6 +201,8 @@ TEST_F(ReleaseServiceTest, ABodyOfAnotherLengthThanDeclaredGets400AndIsNotStored
       {"one byte over the declared size", request("1001", bytes + "x"), 400},
       {"the body stalls before Content-Length bytes", request("1000", bytes.substr(0, 600)), 400},
       {"Content-Length not a number", request("1e3", bytes), 411},
+      {"Content-Length given twice", request("1000\r\nContent-Length: 1000", bytes), 411},
+      {"a multipart form instead of the bytes", request("1000", bytes, "multipart/form-data; boundary=x"), 415},
       {"no Content-Length, chunked",
        "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nPK\x03\x04\r\n0\r\n\r\n", 411},
   };
