@@ -28,3 +28,18 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
 set(CPACK_STRIP_FILES ON)
 # Test builds and the local release service have no install rules: the package holds drovix and its man page.
 include(CPack)
+
+if(DROVIX_BUILD_TESTS)
+  find_program(DROVIX_GROFF groff)
+  if(DROVIX_GROFF)
+    # A warning from groff means a page that some viewer shows wrongly.
+    add_test(NAME man_page_renders_without_warnings
+      COMMAND sh -c "out=$(\"$1\" -man -ww -z \"$2\" 2>&1) && [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
+              sh "${DROVIX_GROFF}" "${PROJECT_SOURCE_DIR}/docs/drovix.1")
+  endif()
+  find_program(DROVIX_DPKG_DEB dpkg-deb)
+  if(DROVIX_DPKG_DEB)
+    add_test(NAME debian_package_holds_drovix_and_its_man_page
+      COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/package_contents_test.sh" "${PROJECT_BINARY_DIR}")
+  endif()
+endif()
