@@ -13,7 +13,6 @@ class UrlSigner {
  public:
   /// A signer with a fresh random secret.
   UrlSigner();
-  explicit UrlSigner(std::string secret) : secret_(std::move(secret)) {}
 
   /// The signature of `id` expiring at `expires` (seconds since the epoch), as hex.
   std::string sign(std::string_view id, std::int64_t expires) const;
