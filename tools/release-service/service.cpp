@@ -203,7 +203,7 @@ void ReleaseService::put(const httplib::Request& request, httplib::Response& res
   if (!length) return fail(response, 411, "Content-Length is required");
   const std::uint64_t declared = *length;
   if (declared != upload->size) {
-    // The body is left unread: close the connection rather than read it as the next request.
+    // The body is left unread, so this connection cannot carry another request: the client is told so.
     response.set_header("Connection", "close");
     return fail(response, 400, "Content-Length " + std::to_string(declared) + " is not the declared fileSize " +
                                    std::to_string(upload->size));
