@@ -1,0 +1,33 @@
+#include "file_name.h"
+
+#include <gtest/gtest.h>
+
+namespace drovix::release_service {
+namespace {
+
+TEST(FileNameTest, NamesOfOneComponentInUtf8AreAccepted) {
+  const std::vector<std::string> names = {"app.apk", "App Release (3).AAB", "приложение.ipa", "a", "..apk",
+                                          std::string(255, 'n')};
+  for (const auto& name : names) EXPECT_EQ(fileNameProblem(name), std::nullopt) << name;
+}
+
+TEST(FileNameTest, NamesThatAreNotOneSafeComponentAreRefused) {
+  const std::vector<std::string> names = {
+      "", ".", "..", "../app.apk", "/etc/passwd", "builds/app.apk", "builds\\app.apk",
+      std::string("app\0.apk", 8), "app\r\n.apk", "app\x1b[2J.apk", "app\x7f.apk",
+      "app\xff.apk", "\xc0\xae\xc0\xae", "\xed\xa0\x80.apk", std::string(256, 'n')};
+  for (const auto& name : names) EXPECT_NE(fileNameProblem(name), std::nullopt) << name;
+}
+
+TEST(FileNameTest, ContentDispositionGivesAnAsciiFallbackAndTheExactNameEncoded) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"app.apk", "attachment; filename=\"app.apk\"; filename*=UTF-8''app.apk"},
+      {"my app (2).apk", "attachment; filename=\"my app (2).apk\"; filename*=UTF-8''my%20app%20%282%29.apk"},
+      {"é.ipa", "attachment; filename=\"__.ipa\"; filename*=UTF-8''%C3%A9.ipa"},
+      {"say \"hi\";x.apk", "attachment; filename=\"say _hi_;x.apk\"; filename*=UTF-8''say%20%22hi%22%3Bx.apk"},
+  };
+  for (const auto& [name, value] : cases) EXPECT_EQ(contentDisposition(name), value) << name;
+}
+
+}  // namespace
+}  // namespace drovix::release_service

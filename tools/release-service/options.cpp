@@ -1,0 +1,113 @@
+#include "options.h"
+
+#include <charconv>
+#include <fstream>
+
+namespace drovix::release_service {
+namespace {
+
+bool parseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& out) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out <= max;
+}
+
+std::string trimmed(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+}
+
+/// Adds the keys of `path` to `keys`; false when the file cannot be read.
+bool readKeyFile(const std::string& path, std::vector<std::string>& keys) {
+  std::ifstream in(path);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    line = trimmed(line);
+    if (!line.empty() && line[0] != '#') keys.push_back(line);
+  }
+  return !in.bad();
+}
+
+}  // namespace
+
+std::string usage() {
+  return "Usage: drovix-release-service [options]\n"
+         "\n"
+         "A local release service for trying and testing drovix.\n"
+         "\n"
+         "Options:\n"
+         "  --host ADDR          address to listen on (default 127.0.0.1)\n"
+         "  --port N             port to listen on, 0 for any free one (default 47630)\n"
+         "  --base-path PATH     path of the API (default /api/v1/dx)\n"
+         "  --storage DIR        where uploads are kept (default: a new temporary directory)\n"
+         "  --key KEY            accept this API key (repeatable)\n"
+         "  --key-file FILE      accept the keys in FILE, one a line (repeatable)\n"
+         "  --url-ttl SECONDS    how long a signed upload address stays valid (default 900)\n"
+         "  --max-size BYTES     largest accepted upload (default 2147483648)\n"
+         "  --public-url URL     scheme, host and port of the upload and share addresses\n"
+         "                       (default: from --host and --port)\n"
+         "  --cert FILE          certificate chain (PEM); with --key-pem, serve HTTPS\n"
+         "  --key-pem FILE       private key (PEM) of the certificate\n"
+         "  --help               show this text\n";
+}
+
+std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    if (name == "--help") {
+      o.help = true;
+      return o;
+    }
+    if (i + 1 >= args.size()) {
+      if (name.rfind("--", 0) == 0) return OptionsError{"option " + name + " needs a value"};
+      return OptionsError{"unknown argument " + name};
+    }
+    const std::string& value = args[++i];
+    std::uint64_t number = 0;
+    if (name == "--host") {
+      o.host = value;
+    } else if (name == "--port") {
+      if (!parseUnsigned(value, 65535, number)) return OptionsError{"--port must be a number from 0 to 65535"};
+      o.port = static_cast<int>(number);
+    } else if (name == "--base-path") {
+      std::string path = value;
+      while (!path.empty() && path.back() == '/') path.pop_back();
+      if (!path.empty() && path[0] != '/') return OptionsError{"--base-path must start with /"};
+      if (path.find_first_of("?#") != std::string::npos) return OptionsError{"--base-path must not hold ? or #"};
+      o.basePath = path;
+    } else if (name == "--storage") {
+      o.storageDir = value;
+    } else if (name == "--key") {
+      if (value.empty()) return OptionsError{"--key must not be empty"};
+      o.apiKeys.push_back(value);
+    } else if (name == "--key-file") {
+      if (!readKeyFile(value, o.apiKeys)) return OptionsError{"cannot read key file " + value};
+    } else if (name == "--url-ttl") {
+      if (!parseUnsigned(value, 7 * 24 * 3600, number)) return OptionsError{"--url-ttl must be seconds, at most a week"};
+      o.urlTtlSeconds = static_cast<std::int64_t>(number);
+    } else if (name == "--max-size") {
+      if (!parseUnsigned(value, UINT64_MAX, number) || number == 0) return OptionsError{"--max-size must be a positive number"};
+      o.maxFileSize = number;
+    } else if (name == "--public-url") {
+      std::string url = value;
+      while (!url.empty() && url.back() == '/') url.pop_back();
+      if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+        return OptionsError{"--public-url must start with http:// or https://"};
+      }
+      o.publicUrl = url;
+    } else if (name == "--cert") {
+      o.certFile = value;
+    } else if (name == "--key-pem") {
+      o.keyPemFile = value;
+    } else {
+      return OptionsError{"unknown option " + name};
+    }
+  }
+  if (o.apiKeys.empty()) return OptionsError{"no API key: give --key or --key-file"};
+  if (o.certFile.empty() != o.keyPemFile.empty()) return OptionsError{"--cert and --key-pem go together"};
+  return o;
+}
+
+}  // namespace drovix::release_service

@@ -1,0 +1,318 @@
+// The release service's API over real HTTP on 127.0.0.1.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "running_service.h"
+
+namespace drovix::release_service::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string kBase = "/api/v1/dx";
+const httplib::Headers kAuth = {{"Authorization", std::string("Bearer ") + RunningService::kKey}};
+
+/// Bytes of every value, long enough to arrive in several pieces.
+std::string buildBytes(size_t size) {
+  std::string bytes = std::string("PK\x03\x04", 4);
+  for (size_t i = 0; bytes.size() < size; ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xff);
+  return bytes;
+}
+
+/// Sends `request` as it is on a new connection and returns the status code
+/// of the answer (0 when none came). The connection stays open for writing,
+/// as a stalled client's would.
+int rawStatus(int port, const std::string& request) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  const timeval patience{30, 0};  // only against a hang: a working service answers at once
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::write(sock, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::read(sock, buffer, sizeof buffer)) > 0;) {
+      answer.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(sock);
+  if (answer.rfind("HTTP/1.1 ", 0) != 0) return 0;
+  return std::stoi(answer.substr(9, 3));
+}
+
+class ReleaseServiceTest : public ::testing::Test {
+ protected:
+  struct Signed {
+    std::string url;  ///< as handed out
+    std::string target;  ///< its path and query, for the client
+    std::string id;
+  };
+
+  httplib::Client client() { return httplib::Client("127.0.0.1", service_.port()); }
+
+  Signed signedUrl(const std::string& fileName, std::uint64_t size) {
+    auto cli = client();
+    const auto res = cli.Post(kBase + "/apiKey/releaseSignedUrl", kAuth,
+                              json{{"fileName", fileName}, {"fileSize", size}}.dump(), "application/json");
+    EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
+    if (!res || res->status != 200) return {};
+    const json answer = json::parse(res->body);
+    Signed s{answer.at("url"), "", answer.at("id")};
+    EXPECT_EQ(s.url.rfind(service_.origin() + "/upload/", 0), 0u) << s.url;
+    s.target = s.url.substr(service_.origin().size());
+    return s;
+  }
+
+  int put(const std::string& target, const std::string& body) {
+    auto cli = client();
+    const auto res = cli.Put(target, body, "application/octet-stream");
+    return res ? res->status : 0;
+  }
+
+  /// The release answer's status and share URL.
+  std::pair<int, std::string> release(const std::string& id) {
+    auto cli = client();
+    const auto res = cli.Post(kBase + "/apiKey/release", kAuth, json{{"apkUrlUUID", id}}.dump(), "application/json");
+    if (!res) return {0, ""};
+    if (res->status != 200) return {res->status, ""};
+    return {res->status, json::parse(res->body).at("data").at("url")};
+  }
+
+  RunningService service_;
+};
+
+TEST_F(ReleaseServiceTest, AnUploadRoundTripsAndItsShareUrlServesTheSameBytesUnderTheirName) {
+  auto cli = client();
+  const auto health = cli.Get(kBase + "/apiKey/healthCheck", kAuth);
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+
+  const std::string bytes = buildBytes(300 * 1024);
+  const Signed s = signedUrl("app-release.apk", bytes.size());
+  EXPECT_EQ(put(s.target, bytes), 200);
+  const auto [status, shareUrl] = release(s.id);
+  ASSERT_EQ(status, 200);
+  ASSERT_EQ(shareUrl.rfind(service_.origin() + "/", 0), 0u) << shareUrl;
+  EXPECT_EQ(release(s.id).second, shareUrl) << "a second release names the same share URL";
+
+  const auto download = cli.Get(shareUrl.substr(service_.origin().size()));
+  ASSERT_TRUE(download);
+  EXPECT_EQ(download->status, 200);
+  EXPECT_TRUE(download->body == bytes) << "the download differs from the upload";
+  EXPECT_EQ(download->get_header_value("Content-Disposition"),
+            "attachment; filename=\"app-release.apk\"; filename*=UTF-8''app-release.apk");
+
+  EXPECT_EQ(put(s.target, bytes), 409) << "an upload address takes one body";
+}
+
+TEST_F(ReleaseServiceTest, RequestsWithoutAnAcceptedKeyGet401AndAJsonReason) {
+  const std::vector<std::pair<std::string, httplib::Headers>> credentials = {
+      {"no header", {}},
+      {"unknown key", {{"Authorization", "Bearer rs_test_key_7Hq3"}}},
+      {"key without scheme", {{"Authorization", RunningService::kKey}}},
+      {"other scheme", {{"Authorization", std::string("Basic ") + RunningService::kKey}}},
+      {"key with one character more", {{"Authorization", std::string("Bearer ") + RunningService::kKey + "x"}}},
+      {"empty key", {{"Authorization", "Bearer "}}},
+  };
+  const Signed s = signedUrl("app.apk", 4);
+  ASSERT_EQ(put(s.target, "PK\x03\x04"), 200);
+  auto cli = client();
+  for (const auto& [what, headers] : credentials) {
+    SCOPED_TRACE(what);
+    const httplib::Result answers[] = {
+        cli.Get(kBase + "/apiKey/healthCheck", headers),
+        cli.Post(kBase + "/apiKey/releaseSignedUrl", headers, R"({"fileName":"a.apk","fileSize":4})",
+                 "application/json"),
+        cli.Post(kBase + "/apiKey/release", headers, json{{"apkUrlUUID", s.id}}.dump(), "application/json"),
+    };
+    for (const auto& res : answers) {
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 401);
+      EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+      EXPECT_TRUE(json::parse(res->body, nullptr, false).contains("error")) << res->body;
+    }
+  }
+  EXPECT_EQ(cli.Get(kBase + "/apiKey/healthCheck", {{"Authorization", "Bearer second-key"}})->status, 200)
+      << "every configured key is accepted";
+}
+
+TEST_F(ReleaseServiceTest, UploadAddressesWithABadSignatureGet403AndStoreNothing) {
+  const Signed s = signedUrl("app.apk", 4);
+  const Signed other = signedUrl("other.apk", 4);
+  const std::string path = "/upload/" + s.id;
+  const std::string query = s.target.substr(path.size());  // "?expires=E&signature=S"
+  const std::string expires = query.substr(9, query.find('&') - 9);
+  const std::string signature = query.substr(query.find("signature=") + 10);
+  std::string flipped = signature;
+  flipped[5] = flipped[5] == 'a' ? 'b' : 'a';
+  const std::string otherQuery = other.target.substr(other.target.find('?'));
+
+  const std::vector<std::pair<std::string, std::string>> targets = {
+      {"one digit of the signature changed", path + "?expires=" + expires + "&signature=" + flipped},
+      {"the expiry moved later", path + "?expires=" + std::to_string(std::stoll(expires) + 1) + "&signature=" + signature},
+      {"another upload's signature", path + otherQuery},
+      {"no signature", path + "?expires=" + expires},
+      {"no expiry", path + "?signature=" + signature},
+      {"no query", path},
+      {"the signature given twice", s.target + "&signature=" + flipped},
+      {"the signature in capitals", path + "?expires=" + expires + "&signature=" + [&] {
+         std::string upper = signature;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return upper;
+       }()},
+  };
+  for (const auto& [what, target] : targets) {
+    EXPECT_EQ(put(target, "PK\x03\x04"), 403) << what;
+  }
+  EXPECT_EQ(release(s.id).first, 409) << "nothing was stored";
+  EXPECT_EQ(put(s.target, "PK\x03\x04"), 200) << "the genuine address still works";
+}
+
+TEST_F(ReleaseServiceTest, AnUploadAddressGets403OnceItHasExpired) {
+  const Signed late = signedUrl("late.apk", 4);
+  const Signed onTime = signedUrl("on-time.apk", 4);
+  service_.setNow(RunningService::kStart + RunningService::kTtl + 1);
+  EXPECT_EQ(put(late.target, "PK\x03\x04"), 403);
+  EXPECT_EQ(release(late.id).first, 409);
+  service_.setNow(RunningService::kStart + RunningService::kTtl);
+  EXPECT_EQ(put(onTime.target, "PK\x03\x04"), 200) << "valid up to and including its expiry second";
+}
+
+TEST_F(ReleaseServiceTest, BodiesThatAreNotExactlyTheDeclaredBytesAreRefusedAndNotStored) {
+  const std::string bytes = buildBytes(1000);
+  const Signed s = signedUrl("app.apk", bytes.size());
+  const auto request = [&](const std::string& length, const std::string& body,
+                           const std::string& type = "application/octet-stream") {
+    return "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + type + "\r\n" +
+           "Content-Length: " + length + "\r\n\r\n" + body;
+  };
+  const std::vector<std::tuple<std::string, std::string, int>> cases = {
+      {"one byte short of the declared size", request("999", bytes.substr(0, 999)), 400},
+      {"one byte over the declared size", request("1001", bytes + "x"), 400},
+      {"the body stalls before Content-Length bytes", request("1000", bytes.substr(0, 600)), 400},
+      {"Content-Length not a number", request("1e3", bytes), 411},
+      {"Content-Length given twice", request("1000\r\nContent-Length: 1000", bytes), 411},
+      {"a multipart form instead of the bytes", request("1000", bytes, "multipart/form-data; boundary=x"), 415},
+      {"no Content-Length, chunked",
+       "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nPK\x03\x04\r\n0\r\n\r\n", 411},
+  };
+  for (const auto& [what, raw, status] : cases) {
+    EXPECT_EQ(rawStatus(service_.port(), raw), status) << what;
+    EXPECT_EQ(release(s.id).first, 409) << what << ": nothing may be stored";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(service_.storage())) << "no part file is left behind";
+  EXPECT_EQ(put(s.target, bytes), 200) << "a refused body leaves the address usable";
+}
+
+TEST_F(ReleaseServiceTest, SignedUrlRequestsWithBadFieldsAreRefused) {
+  const std::vector<std::tuple<std::string, std::string, int>> cases = {
+      {"not JSON", "fileName=app.apk", 400},
+      {"an array", R"(["app.apk", 4])", 400},
+      {"no fileName", R"({"fileSize":4})", 400},
+      {"fileName a number", R"({"fileName":7,"fileSize":4})", 400},
+      {"fileName climbing out", R"({"fileName":"../../etc/passwd","fileSize":4})", 400},
+      {"fileName with a slash", R"({"fileName":"builds/app.apk","fileSize":4})", 400},
+      {"fileName with a backslash", R"({"fileName":"builds\\app.apk","fileSize":4})", 400},
+      {"fileName dot dot", R"({"fileName":"..","fileSize":4})", 400},
+      {"fileName empty", R"({"fileName":"","fileSize":4})", 400},
+      {"fileName with a NUL", R"({"fileName":"app.apk\u0000.txt","fileSize":4})", 400},
+      {"fileName with a line feed", R"({"fileName":"app\n.apk","fileSize":4})", 400},
+      {"fileName too long", R"({"fileName":")" + std::string(252, 'a') + R"(.apk","fileSize":4})", 400},
+      {"no fileSize", R"({"fileName":"app.apk"})", 400},
+      {"fileSize negative", R"({"fileName":"app.apk","fileSize":-1})", 400},
+      {"fileSize a fraction", R"({"fileName":"app.apk","fileSize":4.5})", 400},
+      {"fileSize a string", R"({"fileName":"app.apk","fileSize":"4"})", 400},
+      {"fileSize over the limit", R"({"fileName":"app.apk","fileSize":1048577})", 413},
+      {"a body over 64 KiB", R"({"fileName":"app.apk","fileSize":4,"pad":")" + std::string(70000, 'x') + "\"}", 413},
+  };
+  auto cli = client();
+  for (const auto& [what, body, status] : cases) {
+    const auto res = cli.Post(kBase + "/apiKey/releaseSignedUrl", kAuth, body, "application/json");
+    ASSERT_TRUE(res) << what;
+    EXPECT_EQ(res->status, status) << what;
+    EXPECT_TRUE(json::parse(res->body, nullptr, false).contains("error")) << what << ": " << res->body;
+  }
+}
+
+TEST_F(ReleaseServiceTest, ReleasesAreRefusedForUnknownOrUnfinishedUploads) {
+  const Signed s = signedUrl("app.apk", 4);
+  EXPECT_EQ(release(s.id).first, 409) << "not uploaded yet";
+  EXPECT_EQ(release("00000000000000000000000000000000").first, 404);
+  auto cli = client();
+  EXPECT_EQ(cli.Post(kBase + "/apiKey/release", kAuth, R"({"apkUrlUUID":7})", "application/json")->status, 400);
+  EXPECT_EQ(cli.Get("/s/00000000000000000000000000000000")->status, 404) << "unknown share URL";
+  EXPECT_EQ(cli.Get("/s/..%2f..%2fetc%2fpasswd")->status, 404);
+}
+
+TEST_F(ReleaseServiceTest, TheLogHasOneLinePerRequestAndNeitherKeysNorSignatures) {
+  const Signed s = signedUrl("app.apk", 4);
+  put(s.target, "PK\x03\x04");
+  const std::string shareUrl = release(s.id).second;
+  auto cli = client();
+  cli.Get(shareUrl.substr(service_.origin().size()));
+  cli.Get(kBase + "/apiKey/healthCheck", {{"Authorization", "Bearer wrong-key-Zz9"}});
+
+  // A line is written once its answer has gone, so lines of quick requests may swap places.
+  auto lines = service_.logLines(5);
+  std::sort(lines.begin(), lines.end());
+  const std::string share = shareUrl.substr(service_.origin().size());
+  std::vector<std::string> expected = {
+      "127.0.0.1 POST " + kBase + "/apiKey/releaseSignedUrl 200",
+      "127.0.0.1 PUT /upload/" + s.id + " 200",
+      "127.0.0.1 POST " + kBase + "/apiKey/release 200",
+      "127.0.0.1 GET " + share + " 200",
+      "127.0.0.1 GET " + kBase + "/apiKey/healthCheck 401",
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
+  const std::string signature = s.target.substr(s.target.find("signature=") + 10);
+  for (const auto& line : lines) {
+    for (const std::string& secret : {std::string(RunningService::kKey), std::string("wrong-key-Zz9"), signature}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(ReleaseServiceBasePathTest, TheApiLivesUnderTheConfiguredBasePath) {
+  RunningService::Setup setup;
+  setup.basePath = "/custom/v2";
+  RunningService service(setup);
+  httplib::Client cli("127.0.0.1", service.port());
+  EXPECT_EQ(cli.Get("/custom/v2/apiKey/healthCheck", kAuth)->status, 200);
+  EXPECT_EQ(cli.Get(kBase + "/apiKey/healthCheck", kAuth)->status, 404);
+}
+
+TEST(ReleaseServiceTlsTest, ServesHttpsWithTheGivenCertificate) {
+  const auto dir = std::filesystem::temp_directory_path() / ("release-service-tls-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  RunningService::Setup setup;
+  setup.certFile = cert;
+  setup.keyPemFile = key;
+  RunningService service(setup);
+
+  httplib::SSLClient cli("127.0.0.1", service.port());
+  cli.set_ca_cert_path(cert.c_str());
+  cli.enable_server_certificate_verification(true);
+  const auto res = cli.Get(kBase + "/apiKey/healthCheck", kAuth);
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 200);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace drovix::release_service::testing

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service.h"
+#include "upload_store.h"
+
+namespace drovix::release_service::testing {
+
+/// The release service in this process on 127.0.0.1, for tests: its own
+/// storage directory, a clock the test sets, and its log lines kept.
+class RunningService {
+ public:
+  static constexpr const char* kKey = "rs_test_key_7Hq2";
+  static constexpr std::int64_t kStart = 1'800'000'000;
+  static constexpr std::int64_t kTtl = 600;
+
+  struct Setup {
+    int port = 0;  ///< 0: any free port
+    std::string basePath = "/api/v1/dx";
+    std::uint64_t maxFileSize = 1 << 20;
+    std::string certFile, keyPemFile;  ///< both set: HTTPS
+  };
+
+  explicit RunningService(Setup setup);
+  RunningService() : RunningService(Setup{}) {}
+  ~RunningService();
+
+  int port() const { return port_; }
+  std::string origin() const { return origin_; }
+  std::filesystem::path storage() const { return storage_; }
+  void setNow(std::int64_t seconds) { now_ = seconds; }
+  /// The log lines once there are `count` of them (a line is written just
+  /// after its answer has gone), or as many as came within 30 s.
+  std::vector<std::string> logLines(size_t count) const;
+
+ private:
+  std::filesystem::path storage_;
+  std::atomic<std::int64_t> now_{kStart};
+  std::unique_ptr<UploadStore> store_;
+  std::unique_ptr<ReleaseService> service_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::string origin_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable logged_;
+  std::vector<std::string> log_;
+};
+
+}  // namespace drovix::release_service::testing

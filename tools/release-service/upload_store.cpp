@@ -1,0 +1,71 @@
+#include "upload_store.h"
+
+#include "random_token.h"
+
+namespace drovix::release_service {
+
+std::string UploadStore::create(std::string fileName, std::uint64_t size) {
+  std::string id = randomHex(16);
+  std::lock_guard lock(mutex_);
+  entries_[id] = Entry{Upload{std::move(fileName), size}, State::pending, ""};
+  return id;
+}
+
+std::optional<UploadStore::Upload> UploadStore::find(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.upload;
+}
+
+UploadStore::Claim UploadStore::claim(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return Claim::unknown;
+  if (it->second.state == State::receiving) return Claim::busy;
+  if (it->second.state == State::stored) return Claim::alreadyStored;
+  it->second.state = State::receiving;
+  return Claim::claimed;
+}
+
+bool UploadStore::commit(const std::string& id) {
+  std::error_code ec;
+  std::filesystem::rename(partPath(id), dir_ / id, ec);
+  if (ec) {
+    abandon(id);
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  entries_.at(id).state = State::stored;
+  return true;
+}
+
+void UploadStore::abandon(const std::string& id) {
+  std::error_code ec;
+  std::filesystem::remove(partPath(id), ec);
+  std::lock_guard lock(mutex_);
+  entries_.at(id).state = State::pending;
+}
+
+UploadStore::Release UploadStore::release(const std::string& id, std::string& token) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return Release::unknown;
+  Entry& entry = it->second;
+  if (entry.state != State::stored) return Release::notStored;
+  if (entry.shareToken.empty()) {
+    entry.shareToken = randomHex(16);
+    shared_[entry.shareToken] = id;
+  }
+  token = entry.shareToken;
+  return Release::released;
+}
+
+std::optional<UploadStore::Download> UploadStore::download(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  const auto it = shared_.find(token);
+  if (it == shared_.end()) return std::nullopt;
+  return Download{entries_.at(it->second).upload.fileName, dir_ / it->second};
+}
+
+}  // namespace drovix::release_service

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace drovix::release_service {
+
+/// The uploads the service knows of, and where their bytes live: each upload
+/// is stored in the storage directory under its random id (never under the
+/// name its uploader gave), first as "<id>.part" while it arrives.
+class UploadStore {
+ public:
+  struct Upload {
+    std::string fileName;
+    std::uint64_t size = 0;  ///< as declared when the upload address was asked for
+  };
+  enum class Claim { claimed, unknown, busy, alreadyStored };
+  enum class Release { released, unknown, notStored };
+
+  /// Uses `dir`, which must exist.
+  explicit UploadStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+  /// Records a new upload that is still to arrive; returns its id.
+  std::string create(std::string fileName, std::uint64_t size);
+  std::optional<Upload> find(const std::string& id) const;
+
+  /// Reserves upload `id` for one incoming body, so that two bodies never
+  /// write the same file.
+  Claim claim(const std::string& id);
+  /// Where the claimed upload's bytes are written while they arrive.
+  std::filesystem::path partPath(const std::string& id) const { return dir_ / (id + ".part"); }
+  /// Makes the complete part file the upload's stored file; false if it cannot be moved.
+  bool commit(const std::string& id);
+  /// Drops the part file of a body that did not arrive whole; the upload can be sent again.
+  void abandon(const std::string& id);
+
+  /// Gives a stored upload its share token (the same one every time).
+  Release release(const std::string& id, std::string& token);
+
+  struct Download {
+    std::string fileName;
+    std::filesystem::path path;
+  };
+  /// The stored file behind a share token.
+  std::optional<Download> download(const std::string& token) const;
+
+ private:
+  enum class State { pending, receiving, stored };
+  struct Entry {
+    Upload upload;
+    State state = State::pending;
+    std::string shareToken;
+  };
+
+  std::filesystem::path dir_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry> entries_;       // by upload id
+  std::map<std::string, std::string> shared_;  // share token -> upload id
+};
+
+}  // namespace drovix::release_service
