@@ -1,0 +1,136 @@
+// Arbitrary terminal bytes, however the reads cut them, give the same
+// well-formed key messages; a bracketed paste gives back its text.
+//
+// Input: one byte that seeds the chunk sizes of one of the readings, then the
+// bytes the terminal sends.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/runtime/input_parser.h"
+#include "tui/style/width.h"
+
+namespace {
+
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+/// Every type name the parser documents for a key.
+std::set<std::string> knownTypes() {
+  std::set<std::string> types = {"runes", "ctrl+@", "ctrl+\\", "ctrl+]", "ctrl+^", "ctrl+_"};
+  for (char c = 'a'; c <= 'z'; ++c) types.insert(std::string("ctrl+") + c);
+  std::vector<std::string> bases = {"enter", "esc",  "tab",  "backspace", "delete", "insert", "home",
+                                    "end",   "pgup", "pgdown", "up",      "down",   "left",   "right"};
+  for (int f = 1; f <= 12; ++f) bases.push_back("f" + std::to_string(f));
+  for (const auto& base : bases) {
+    for (const char* prefix : {"", "ctrl+", "shift+", "ctrl+shift+"}) types.insert(prefix + base);
+  }
+  return types;
+}
+
+/// `text` as code points; empty when it is not valid UTF-8.
+std::u32string decodeValid(std::string_view text) {
+  std::u32string chars;
+  size_t pos = 0;
+  while (pos < text.size()) chars += tui::decodeUtf8(text, pos);
+  std::string again;
+  for (char32_t c : chars) tui::appendUtf8(again, c);
+  return again == text ? chars : std::u32string();
+}
+
+/// `text` with each undecodable byte replaced by U+FFFD.
+std::string replacingInvalid(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) tui::appendUtf8(out, tui::decodeUtf8(text, pos));
+  return out;
+}
+
+void checkKey(const tui::KeyMsg& key) {
+  static const std::set<std::string> types = knownTypes();
+  if (key.type.empty() || !types.count(key.type)) std::abort();
+  if ((key.type == "runes") == key.runes.empty()) std::abort();
+  if (key.paste && key.type != "runes") std::abort();
+  if (key.type != "runes") return;
+  const std::u32string chars = decodeValid(key.runes);
+  if (chars.empty()) std::abort();  // runes are always valid UTF-8
+  if (key.paste) {
+    if (key.alt) std::abort();
+  } else if (chars.size() != 1) {
+    std::abort();  // one typed key is one character
+  }
+}
+
+/// The keys of `chunks` fed in turn to a fresh parser, each key checked.
+std::vector<tui::KeyMsg> parse(const std::vector<std::string_view>& chunks) {
+  tui::InputParser parser;
+  std::vector<tui::KeyMsg> keys;
+  for (auto chunk : chunks) {
+    for (auto& key : parser.feed(chunk)) {
+      checkKey(key);
+      keys.push_back(std::move(key));
+    }
+  }
+  return keys;
+}
+
+bool same(const std::vector<tui::KeyMsg>& a, const std::vector<tui::KeyMsg>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].type != b[i].type || a[i].runes != b[i].runes || a[i].alt != b[i].alt || a[i].paste != b[i].paste) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Whether a read may end at `pos` without changing the keys. An escape byte
+/// within the last two bytes of a read may be the Escape key (or Alt+[ or
+/// Alt+O) typed alone, so the parser rightly decides it there and then.
+bool splittable(std::string_view bytes, size_t pos) {
+  return bytes[pos - 1] != '\x1b' && (pos < 2 || bytes[pos - 2] != '\x1b');
+}
+
+/// `bytes` cut into reads after `sizes` bytes in turn (repeating), each cut
+/// moved on to the next place where a read may end.
+std::vector<std::string_view> chunked(std::string_view bytes, const std::vector<size_t>& sizes) {
+  std::vector<std::string_view> chunks;
+  size_t start = 0;
+  for (size_t i = 0; start < bytes.size(); ++i) {
+    size_t end = std::min(start + sizes[i % sizes.size()], bytes.size());
+    while (end < bytes.size() && !splittable(bytes, end)) ++end;
+    chunks.push_back(bytes.substr(start, end - start));
+    start = end;
+  }
+  return chunks;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  const std::vector<tui::KeyMsg> whole = parse({bytes});
+  // Byte by byte wherever that is allowed, then in reads of 1 to 16 bytes.
+  if (!same(whole, parse(chunked(bytes, {1})))) std::abort();
+  std::vector<size_t> sizes;
+  for (unsigned seed = data[0], i = 0; i < 7; ++i, seed = seed * 37 + 11) sizes.push_back(1 + seed % 16);
+  if (!same(whole, parse(chunked(bytes, sizes)))) std::abort();
+
+  // The same bytes pasted come back as one paste of that text.
+  if (bytes.find(kPasteEnd) != std::string_view::npos) return 0;
+  const std::string pasted = std::string(kPasteStart) + std::string(bytes) + std::string(kPasteEnd);
+  for (const auto& keys : {parse({pasted}), parse(chunked(pasted, {1})), parse(chunked(pasted, sizes))}) {
+    if (bytes.empty()) {
+      if (!keys.empty()) std::abort();
+      continue;
+    }
+    if (keys.size() != 1 || !keys[0].paste || keys[0].runes != replacingInvalid(bytes)) std::abort();
+  }
+  return 0;
+}
