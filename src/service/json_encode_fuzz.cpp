@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto decoded = nlohmann::json::parse(encoded);  // throws, and so fails, on invalid JSON
   if (decoded.size() != (key == "n" ? 1u : 2u)) std::abort();
-  if (isValidUtf8(text) && key != "n" && decoded.at(key) != text) std::abort();
+  // The key is a prefix of the text and may cut a character in two.
+  if (isValidUtf8(text) && isValidUtf8(key) && key != "n" && decoded.at(key) != text) std::abort();
   return 0;
 }
