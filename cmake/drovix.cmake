@@ -1,8 +1,8 @@
 # Helpers shared by the project's CMake files.
 
 # drovix_unit_test(<name> <sources>... LIBS <libs>... [THREADS])
-# A GoogleTest executable that sits beside the code it tests. THREADS labels
-# its tests "threads": they run under ThreadSanitizer too.
+# A GoogleTest executable that sits beside the code it tests, its tests
+# labelled "unit", or "threads" with THREADS: those run under ThreadSanitizer too.
 function(drovix_unit_test name)
   if(NOT DROVIX_BUILD_TESTS)
     return()
@@ -10,11 +10,12 @@ function(drovix_unit_test name)
   cmake_parse_arguments(ARG "THREADS" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  set(labels unit)
+  # One label only: a list would not survive the way to the discovered tests.
+  set(label unit)
   if(ARG_THREADS)
-    list(APPEND labels threads)
+    set(label threads)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES LABELS "${labels}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES LABELS ${label})
 endfunction()
 
 # drovix_fuzzer(<name> <sources>... LIBS <libs>...)
