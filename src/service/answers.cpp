@@ -110,7 +110,7 @@ std::variant<std::string, Error> shareUrlFromReleaseAnswer(std::string_view body
   json answer;
   try {
     answer = json::parse(body.begin(), body.end());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // syntax, and numbers out of range such as 1e999
     return Error(parserMessage(e.what()));
   }
   if (answer.is_null()) return std::string();

@@ -32,6 +32,7 @@ TEST(SignedUrlAnswerTest, DecodesTheFirstValueByTheRules) {
       {"  \n", "", "", true},
       {R"({"url":"u",)", "", "", true},
       {"<html>", "", "", true},
+      {R"({"url":"u","id":"i","size":-1e999})", "", "", true},
   };
   for (const auto& c : cases) {
     auto decoded = decodeSignedUrlAnswer(c.body);
@@ -73,6 +74,8 @@ TEST(ReleaseAnswerTest, PicksTheShareUrlByTheRules) {
       {"[1]", "", true},
       {"\"https://share/x\"", "", true},
       {"{", "", true},
+      {R"({"data":{"url":"u"},"size":1e999})", "", true},
+      {"[[[5e483", "", true},
   };
   for (const auto& c : cases) {
     auto url = shareUrlFromReleaseAnswer(c.body);
