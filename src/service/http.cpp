@@ -257,6 +257,9 @@ std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "drovix/" DROVIX_VERSION);
+  // HTTP/1.1 over TLS too: libcurl's HTTP/2 uploads take a few times as long
+  // as HTTP/1.1 on the same machine, and four requests gain nothing from streams.
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
