@@ -2,6 +2,8 @@
 // one process (no process start):
 //   read FILE              read the file from the page cache in 1 MiB blocks
 //   tcp FILE PORT          send it with sendfile over TCP to the sink's raw port
+//   tcp-copy FILE PORT     the same with read and send of 512 KiB blocks (where
+//                          sendfile is slow, as on some virtual machines)
 //   tls FILE PORT CAFILE   send it over TLS in 1 MiB writes to the sink's raw TLS port
 // Prints the seconds taken, from opening the file (and connecting) until the
 // sink confirmed it read the last byte.
@@ -30,6 +32,9 @@
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
+/// Blocks of plain TCP copies: of 128 KiB to 1 MiB, the fastest on the
+/// development machine (a 1 MiB block no longer stays in the cache).
+constexpr std::size_t kCopyBlock = 512 << 10;
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "drovix-bench-ceiling: %s\n", what.c_str());
@@ -98,6 +103,31 @@ void tcpCeiling(const char* path, int port) {
   ::close(fd);
 }
 
+void tcpCopyCeiling(const char* path, int port) {
+  std::uint64_t size = 0;
+  const int fd = openFile(path, size);
+  const int sock = connectTo(port);
+  unsigned char prefix[8];
+  lengthPrefix(size, prefix);
+  if (::send(sock, prefix, sizeof prefix, MSG_NOSIGNAL) != sizeof prefix) die("send failed");
+  std::vector<char> block(kCopyBlock);
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0) die(std::string("read: ") + std::strerror(errno));
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::send(sock, block.data() + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) die(std::string("send: ") + std::strerror(errno));
+      done += w;
+    }
+  }
+  char ack = 0;
+  if (::recv(sock, &ack, 1, 0) != 1 || ack != 'k') die("the sink did not confirm");
+  ::close(sock);
+  ::close(fd);
+}
+
 void tlsCeiling(const char* path, int port, const char* caFile) {
   std::uint64_t size = 0;
   const int fd = openFile(path, size);
@@ -136,8 +166,9 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   if (mode == "read" && argc == 3) readCeiling(argv[2]);
   else if (mode == "tcp" && argc == 4) tcpCeiling(argv[2], std::atoi(argv[3]));
+  else if (mode == "tcp-copy" && argc == 4) tcpCopyCeiling(argv[2], std::atoi(argv[3]));
   else if (mode == "tls" && argc == 5) tlsCeiling(argv[2], std::atoi(argv[3]), argv[4]);
-  else die("usage: drovix-bench-ceiling read FILE | tcp FILE PORT | tls FILE PORT CAFILE");
+  else die("usage: drovix-bench-ceiling read FILE | tcp FILE PORT | tcp-copy FILE PORT | tls FILE PORT CAFILE");
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
   std::printf("%.6f\n", taken.count());
 }
