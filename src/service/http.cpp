@@ -18,9 +18,40 @@ constexpr std::size_t kDrainLimit = 64 * 1024;
 /// Larger upload blocks than libcurl's default keep a fast link busy.
 constexpr long kUploadBufferSize = 512 * 1024;
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+/// Open connections, TLS sessions and resolved names, kept for the whole
+/// process across clients: the key check's connection serves the upload
+/// sequence after it, which then skips a connect, a TLS handshake and the
+/// loading of the trusted certificates.
+class SharedPool {
+ public:
+  SharedPool() : share_(curl_share_init()) {
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedPool::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedPool::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
+  CURLSH* get() const { return share_; }
+
+ private:
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<SharedPool*>(self)->mutexes_[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<SharedPool*>(self)->mutexes_[data].unlock(); }
+
+  CURLSH* share_;
+  std::mutex mutexes_[CURL_LOCK_DATA_LAST];
+};
+
+/// The process's pool, made once. Never destroyed: a client may still be
+/// working on another thread while the process ends.
+CURLSH* sharedPool() {
+  static SharedPool* pool = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return new SharedPool;
+  }();
+  return pool->get();
 }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -190,8 +221,9 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout) : impl_(std::make_unique<Impl>()) {
-  initCurlOnce();
+  CURLSH* pool = sharedPool();  // initialises libcurl before the first handle
   impl_->handle = curl_easy_init();
+  curl_easy_setopt(impl_->handle, CURLOPT_SHARE, pool);
   impl_->timeout = timeout;
 }
 
@@ -211,7 +243,7 @@ std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request
   }
 
   CURL* h = impl_->handle;
-  curl_easy_reset(h);  // keeps the open connections
+  curl_easy_reset(h);  // keeps the open connections and the shared pool
   Transfer t;
   t.handle = h;
   t.bodyless = &bodyless;
@@ -225,6 +257,9 @@ std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "drovix/" DROVIX_VERSION);
+  // HTTP/1.1 over TLS too: libcurl's HTTP/2 uploads take a few times as long
+  // as HTTP/1.1 on the same machine, and four requests gain nothing from streams.
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::write);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
