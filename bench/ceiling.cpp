@@ -84,32 +84,18 @@ void readCeiling(const char* path) {
   ::close(fd);
 }
 
-void tcpCeiling(const char* path, int port) {
-  std::uint64_t size = 0;
-  const int fd = openFile(path, size);
-  const int sock = connectTo(port);
-  unsigned char prefix[8];
-  lengthPrefix(size, prefix);
-  if (::send(sock, prefix, sizeof prefix, MSG_NOSIGNAL) != sizeof prefix) die("send failed");
+/// The file into the socket with sendfile, no copy through user space.
+void sendWithSendfile(int fd, int sock, std::uint64_t size) {
   off_t offset = 0;
   while (static_cast<std::uint64_t>(offset) < size) {
     const ssize_t n = ::sendfile(sock, fd, &offset, static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) die(std::string("sendfile: ") + std::strerror(errno));
   }
-  char ack = 0;
-  if (::recv(sock, &ack, 1, 0) != 1 || ack != 'k') die("the sink did not confirm");
-  ::close(sock);
-  ::close(fd);
 }
 
-void tcpCopyCeiling(const char* path, int port) {
-  std::uint64_t size = 0;
-  const int fd = openFile(path, size);
-  const int sock = connectTo(port);
-  unsigned char prefix[8];
-  lengthPrefix(size, prefix);
-  if (::send(sock, prefix, sizeof prefix, MSG_NOSIGNAL) != sizeof prefix) die("send failed");
+/// The file into the socket in plain reads and sends of kCopyBlock bytes.
+void sendWithCopies(int fd, int sock) {
   std::vector<char> block(kCopyBlock);
   for (;;) {
     const ssize_t n = ::read(fd, block.data(), block.size());
@@ -122,6 +108,19 @@ void tcpCopyCeiling(const char* path, int port) {
       done += w;
     }
   }
+}
+
+/// The file to the sink's raw port, announced by its length, until the sink
+/// confirms that it read it all.
+void tcpCeiling(const char* path, int port, bool useSendfile) {
+  std::uint64_t size = 0;
+  const int fd = openFile(path, size);
+  const int sock = connectTo(port);
+  unsigned char prefix[8];
+  lengthPrefix(size, prefix);
+  if (::send(sock, prefix, sizeof prefix, MSG_NOSIGNAL) != sizeof prefix) die("send failed");
+  if (useSendfile) sendWithSendfile(fd, sock, size);
+  else sendWithCopies(fd, sock);
   char ack = 0;
   if (::recv(sock, &ack, 1, 0) != 1 || ack != 'k') die("the sink did not confirm");
   ::close(sock);
@@ -165,8 +164,8 @@ int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
   const auto start = std::chrono::steady_clock::now();
   if (mode == "read" && argc == 3) readCeiling(argv[2]);
-  else if (mode == "tcp" && argc == 4) tcpCeiling(argv[2], std::atoi(argv[3]));
-  else if (mode == "tcp-copy" && argc == 4) tcpCopyCeiling(argv[2], std::atoi(argv[3]));
+  else if (mode == "tcp" && argc == 4) tcpCeiling(argv[2], std::atoi(argv[3]), true);
+  else if (mode == "tcp-copy" && argc == 4) tcpCeiling(argv[2], std::atoi(argv[3]), false);
   else if (mode == "tls" && argc == 5) tlsCeiling(argv[2], std::atoi(argv[3]), argv[4]);
   else die("usage: drovix-bench-ceiling read FILE | tcp FILE PORT | tcp-copy FILE PORT | tls FILE PORT CAFILE");
   const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
