@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/read_only_file.h"
 
 namespace drovix {
 
@@ -25,16 +26,15 @@ class ByteSource {
   virtual Status Rewind() = 0;
 };
 
-/// Reads an open file descriptor (not owned) named `path` in error texts.
+/// Reads an open file (not owned).
 class FileSource : public ByteSource {
  public:
-  FileSource(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit FileSource(ReadOnlyFile& file) : file_(file) {}
   ReadResult Read(char* buffer, std::size_t size) override;
-  Status Rewind() override;
+  Status Rewind() override { return file_.rewind(); }
 
  private:
-  int fd_;
-  std::string path_;
+  ReadOnlyFile& file_;
 };
 
 }  // namespace drovix

@@ -1,10 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "base/file_error.h"
+#include "base/read_only_file.h"
 #include "service/answers.h"
 #include "service/client.h"
 #include "service/http.h"
@@ -22,11 +16,6 @@ struct ChannelCloser {
   ~ChannelCloser() {
     if (channel) channel->close();
   }
-};
-
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
 };
 
 using Result = std::pair<std::string, Status>;
@@ -47,13 +36,13 @@ std::string baseName(const std::string& path) {
 Result doUploadApp(const std::string& key, const std::string& path, ProgressChannel* progress) {
   ChannelCloser channelCloser{progress};
 
-  const int fd = path.find('\0') != std::string::npos ? (errno = EINVAL, -1) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(fileError("open", path, errno));
-  FileCloser fileCloser{fd};
+  auto opened = ReadOnlyFile::open(path);
+  if (auto* error = std::get_if<Error>(&opened)) return fail(std::move(*error));
+  ReadOnlyFile& file = std::get<ReadOnlyFile>(opened);
 
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail(fileError("stat", path, errno));
-  const std::int64_t size = info.st_size;
+  auto sized = file.size();
+  if (auto* error = std::get_if<Error>(&sized)) return fail(std::move(*error));
+  const std::int64_t size = std::get<std::int64_t>(sized);
 
   // Each answer's body lives until the sequence returns, like the file.
   auto built = serviceRequest("POST", "/apiKey/releaseSignedUrl", key);
@@ -77,8 +66,8 @@ Result doUploadApp(const std::string& key, const std::string& path, ProgressChan
     return fail(Error("invalid signed URL response: missing signedUrl or id"));
   }
 
-  FileSource file(fd, path);
-  progressReader reader(file, size, progress);
+  FileSource source(file);
+  progressReader reader(source, size, progress);
   auto builtPut = HttpRequest::make("PUT", target.SignedUrl);
   if (auto* error = std::get_if<Error>(&builtPut)) return fail(std::move(*error));
   HttpRequest& putRequest = std::get<HttpRequest>(builtPut);

@@ -1,14 +1,11 @@
 #include "validator/validator.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 
 #include <utf8proc.h>
 
 #include "base/file_error.h"
+#include "base/read_only_file.h"
 
 namespace drovix {
 
@@ -37,12 +34,6 @@ std::string toLowerUnicode(const std::string& text) {
   return out;
 }
 
-/// Closes the descriptor on every way out; a failure to close is of no interest.
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
 }  // namespace
 
 std::string lowerCaseExtension(const std::string& path) {
@@ -60,18 +51,14 @@ Status validateBuildFile(const std::string& path) {
   }
 
   // Non-blocking, so that a FIFO without a writer cannot stall the check.
-  const int fd = path.find('\0') != std::string::npos ? (errno = EINVAL, -1)
-                                                       : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Error::wrap("could not open file", fileError("open", path, errno));
-  FileCloser closer{fd};
+  auto opened = ReadOnlyFile::open(path, /*nonBlocking=*/true);
+  if (auto* error = std::get_if<Error>(&opened)) return Error::wrap("could not open file", std::move(*error));
+  ReadOnlyFile& file = std::get<ReadOnlyFile>(opened);
 
   std::array<unsigned char, 4> header{};
-  ssize_t n;
-  do {
-    n = ::read(fd, header.data(), header.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return Error::wrap("could not read file header", fileError("read", path, errno));
-  if (n == 0) return Error::wrap("could not read file header", endOfFile());
+  auto read = file.read(reinterpret_cast<char*>(header.data()), header.size());
+  if (auto* error = std::get_if<Error>(&read)) return Error::wrap("could not read file header", std::move(*error));
+  if (std::get<std::size_t>(read) == 0) return Error::wrap("could not read file header", endOfFile());
 
   if (header != kZipLocalFileHeader) {
     return Error("invalid file format: not a valid ZIP archive (missing magic number)");
