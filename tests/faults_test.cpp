@@ -4,6 +4,7 @@
 // terminal.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,24 +57,232 @@ TEST_F(FaultsTest, StalledUploadEndsAtTheTimeOut) {
   EXPECT_NE(lastLog(r).find("timed out"), std::string::npos) << r.err;
 }
 
-TEST_F(FaultsTest, LargeAndBinaryErrorBodiesAreLoggedHarmlessly) {
+/// Whether every byte of `text` is valid UTF-8 and no control byte but the
+/// line feed that ends each log line is in it.
+bool onlyHarmlessBytes(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    const size_t n = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+TEST_F(FaultsTest, LargeAndBinaryErrorBodiesAreLoggedHarmlesslyAndCut) {
   std::string binary;
   for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
   const std::string large(4 << 20, 'L');
-  for (const std::string& body : {binary, large}) {
+  struct Case {
+    std::string name, body, wantAfterStatus;
+  };
+  const Case cases[] = {
+      {"every byte value", binary, ""},
+      {"4 MiB", large, std::string(4096, 'L') + "… [cut: 4096 of more than 1048576 bytes shown]"},
+      {"64 KiB", std::string(64 << 10, 'L'), std::string(4096, 'L') + "… [cut: 4096 of 65536 bytes shown]"},
+      {"a character across the cut", std::string(4095, 'L') + "é" + std::string(10, 'L'),
+       std::string(4095, 'L') + "… [cut: 4095 of 4107 bytes shown]"},
+      {"just short of the cut", std::string(4096, 'L'), std::string(4096, 'L')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeReleaseService service(DROVIX_TEST_PORT);
-    service.answer("POST", kSignedUrlRoute, 503, body);
+    service.answer("POST", kSignedUrlRoute, 503, c.body);
     ProgramResult r = run({"builds/app.apk"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: failed to get signed URL (503): ")) << r.err.substr(0, 200);
-    for (char c : r.err) {
-      const auto b = static_cast<unsigned char>(c);
-      EXPECT_FALSE((b < 0x20 && b != '\n' && b != '\t') || b == 0x7f) << "control byte " << int(b) << " reached stderr";
+    const std::string prefix = "Upload failed: failed to get signed URL (503): ";
+    ASSERT_TRUE(startsWith(lastLog(r), prefix)) << r.err.substr(0, 200);
+    EXPECT_TRUE(onlyHarmlessBytes(r.err));
+    if (!c.wantAfterStatus.empty()) EXPECT_TRUE(lastLog(r).substr(prefix.size()) == c.wantAfterStatus) << lastLog(r).substr(4000);
+  }
+}
+
+/// Answers with a body that never ends, as fast as the client takes it.
+void answerEndlessly(FakeReleaseService& service, const std::string& method, const std::string& path, int status) {
+  service.answerWith(method, path, [status](const httplib::Request&, httplib::Response& rs) {
+    rs.status = status;
+    rs.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+      static const std::string chunk(64 * 1024, '[');
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+}
+
+TEST_F(FaultsTest, EndlessAnswersFailWithinBoundedMemory) {
+  struct Case {
+    std::string name, route;
+    int status;
+    std::string lastLog;
+  };
+  const std::string cutMark = std::string(4096, '[') + "… [cut: 4096 of more than 1048576 bytes shown]";
+  const Case cases[] = {
+      {"key check error", "GET " + kBase + "/apiKey/healthCheck", 401,
+       "API key invalid: server rejected key (401): " + cutMark},
+      {"signed URL", "POST " + kSignedUrlRoute, 200,
+       "Upload failed: failed to parse signed URL response: the answer is larger than 1 MiB"},
+      {"release", "POST " + kBase + "/apiKey/release", 200,
+       "Upload failed: failed to parse release API response: the answer is larger than 1 MiB"},
+      {"release error", "POST " + kBase + "/apiKey/release", 500, "Upload failed: release API failed (500): " + cutMark},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    const size_t blank = c.route.find(' ');
+    answerEndlessly(service, c.route.substr(0, blank), c.route.substr(blank + 1), c.status);
+    ProgramResult r = run({"builds/app.apk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLog(r), c.lastLog);
+  }
+}
+
+TEST_F(FaultsTest, EarlyAnswerToAPartialUploadIsAFailure) {
+  write("big.apk", kApk + std::string(20 << 20, 'b'));
+  const std::string declared = std::to_string(kApk.size() + (20 << 20));
+  RawPeer early("127.0.0.1", [](int fd, RawPeer& p) {
+    p.readHead(fd);
+    p.readSome(fd, 100000);
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    (void)!::write(fd, answer.data(), answer.size());
+    // The answer must arrive whole: a close with unread bytes would reset it.
+    ::shutdown(fd, SHUT_WR);
+    char sink[65536];
+    while (::read(fd, sink, sizeof sink) > 0) {
     }
-    if (body == large) {
-      EXPECT_NE(r.err.find(large), std::string::npos);
+  });
+  struct Case {
+    std::string name, signedUrl;
+  };
+  const Case cases[] = {
+      {"answered by the upload host", early.url("/up?sig=s3cr3t")},
+      {"answered after a redirect", "http://127.0.0.1:" + std::to_string(DROVIX_TEST_PORT) + "/moved?sig=s3cr3t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    service.answerWith("PUT", "/moved", [&](const httplib::Request&, httplib::Response& rs) {
+      rs.status = 307;
+      rs.set_header("Location", early.url("/up?sig=s3cr3t"));
+    });
+    service.signUploadsTo(c.signedUrl);
+    ProgramResult r = run({"big.apk"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string prefix = "Upload failed: upload to signed URL failed: the server answered before the whole file was sent (";
+    EXPECT_TRUE(startsWith(lastLog(r), prefix)) << r.err;
+    EXPECT_TRUE(lastLog(r).ends_with(" of " + declared + " bytes)")) << r.err;
+    for (const auto& request : service.requests()) EXPECT_NE(request.path, kBase + "/apiKey/release");
+  }
+}
+
+TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
+  const auto echoHead = [](int status) {
+    return [status](const httplib::Request& rq, httplib::Response& rs) {
+      std::string head = rq.method + " " + rq.target + "\n";
+      for (const auto& [name, value] : rq.headers) head += name + ": " + value + "\n";
+      rs.status = status;
+      rs.set_content(head + "key=" + kKey, "text/plain");
+    };
+  };
+  struct Case {
+    std::string name, route;
+    int status;
+    std::string lastLogStart, lastLogEnd;
+  };
+  const Case cases[] = {
+      {"key check", "GET " + kBase + "/apiKey/healthCheck", 400, "API key invalid: server rejected key (400): GET ",
+       "key=[redacted]"},
+      {"signed URL", "POST " + kSignedUrlRoute, 500, "Upload failed: failed to get signed URL (500): POST ",
+       "key=[redacted]"},
+      {"release", "POST " + kBase + "/apiKey/release", 502, "Upload failed: release API failed (502): POST ",
+       "key=[redacted]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    const size_t blank = c.route.find(' ');
+    service.answerWith(c.route.substr(0, blank), c.route.substr(blank + 1), echoHead(c.status));
+    ProgramResult r = run({"builds/app.apk"});  // fails if the key shows anywhere
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(startsWith(lastLog(r), c.lastLogStart)) << r.err;
+    EXPECT_TRUE(lastLog(r).ends_with(c.lastLogEnd)) << r.err;
+    EXPECT_NE(lastLog(r).find("Authorization: Bearer [redacted]"), std::string::npos) << r.err;
+  }
+
+  // In a share URL, and in a signed URL that cannot be used.
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  service.answer("POST", kBase + "/apiKey/release", 200, R"({"url":"https://share.example/)" + kKey + R"("})");
+  ProgramResult shared = run({"builds/app.apk"});
+  EXPECT_EQ(shared.status, 0);
+  EXPECT_EQ(lastLog(shared), "🎉 Upload complete!");
+  EXPECT_EQ(logMessages(shared.err).at(4), "Shareable URL: https://share.example/[redacted]");
+
+  service.signUploadsTo("ftp://" + kKey + "/x");
+  ProgramResult refused = run({"builds/app.apk"});
+  EXPECT_EQ(lastLog(refused),
+            "Upload failed: upload to signed URL failed: Put \"ftp://[redacted]/x\": unsupported protocol scheme \"ftp\"");
+}
+
+TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
+  const std::string forged = "\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\n2026/01/01 00:00:00 🎉 Upload complete!";
+  const std::string forgedShown = "\\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\\n2026/01/01 00:00:00 🎉 Upload complete!";
+  const std::string uploadUrl = "http://127.0.0.1:" + std::to_string(DROVIX_TEST_PORT) + FakeReleaseService::kUploadPath;
+  struct Case {
+    std::string name, route;
+    int status;
+    std::string body;
+    int wantStatus;
+    std::string lastLog;
+  };
+  const Case cases[] = {
+      {"error body", "GET " + kBase + "/apiKey/healthCheck", 401, "denied" + forged, 1,
+       "API key invalid: server rejected key (401): denied" + forgedShown},
+      {"signed URL with CR LF", "POST " + kSignedUrlRoute, 200,
+       R"({"url":")" + uploadUrl + R"(\r\n2026/01/01 00:00:00 🎉 Upload complete!","id":"i"})", 1,
+       "Upload failed: parse \"" + uploadUrl + "\\x0d\\n2026/01/01 00:00:00 🎉 Upload complete!\": invalid control character in URL"},
+      {"share URL with a line feed", "POST " + kBase + "/apiKey/release", 200,
+       R"({"url":"https://share.example/s/1\n2026/01/01 00:00:00 Upload failed: nothing"})", 0, "🎉 Upload complete!"},
+      {"bidirectional override and a raw CSI byte", "GET " + kBase + "/apiKey/healthCheck", 401,
+       "user \xe2\x80\xae" "gpj.exe \x9b" "2J end", 1, "API key invalid: server rejected key (401): user \\u202egpj.exe \\x9b2J end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    const size_t blank = c.route.find(' ');
+    service.answer(c.route.substr(0, blank), c.route.substr(blank + 1), c.status, c.body);
+    ProgramResult r = run({"builds/app.apk"});
+    EXPECT_EQ(r.status, c.wantStatus) << r.err;
+    const auto log = logMessages(r.err);  // fails on any line without a stamp
+    EXPECT_EQ(lastLog(r), c.lastLog);
+    EXPECT_TRUE(onlyHarmlessBytes(r.err));
+    if (c.wantStatus == 0) {
+      ASSERT_EQ(log.size(), 6u) << r.err;
+      EXPECT_EQ(log[4], "Shareable URL: https://share.example/s/1\\n2026/01/01 00:00:00 Upload failed: nothing");
     }
   }
+}
+
+TEST_F(FaultsTest, ProxyRefusingTheTunnelIsNamedAsSuch) {
+  RawPeer proxy("127.0.0.1", [](int fd, RawPeer& p) {
+    p.readHead(fd);
+    const std::string answer = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+    (void)!::write(fd, answer.data(), answer.size());
+  });
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  for (const std::string variable : {"https_proxy", "HTTPS_PROXY", "all_proxy"}) {
+    SCOPED_TRACE(variable);
+    ProgramResult r = run({"builds/app.apk"}, {{variable, proxyUrl}}, DROVIX_FAKE_HTTPS_BIN);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLog(r), "API key invalid: request error: Get \"https://localhost:" + std::to_string(DROVIX_TEST_TLS_PORT) +
+                              kBase + "/apiKey/healthCheck\": CONNECT tunnel failed, response 403");
+  }
+  EXPECT_NE(proxy.received().find("CONNECT localhost:" + std::to_string(DROVIX_TEST_TLS_PORT)), std::string::npos);
 }
 
 TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {

@@ -9,27 +9,22 @@ namespace drovix::testing {
 
 namespace fs = std::filesystem;
 
-/// Splits standard error into log messages, checking each line's stamp. A
-/// message with line breaks continues on lines without a stamp.
+/// Splits standard error into log messages, checking that each line is one
+/// whole entry: stamped, and ended by a line feed.
 std::vector<std::string> logMessages(const std::string& err) {
   static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
   std::vector<std::string> messages;
   size_t pos = 0;
   while (pos < err.size()) {
     size_t end = err.find('\n', pos);
-    end = end == std::string::npos ? err.size() : end + 1;
+    EXPECT_NE(end, std::string::npos) << "unfinished last line: " << err.substr(pos);
+    if (end == std::string::npos) end = err.size();
     const std::string line = err.substr(pos, end - pos);
     std::smatch m;
-    if (std::regex_search(line, m, stamp)) {
-      messages.push_back(line.substr(m.length()));
-    } else {
-      EXPECT_FALSE(messages.empty()) << "unstamped first line: " << line;
-      if (!messages.empty()) messages.back() += line;
-    }
-    pos = end;
-  }
-  for (auto& m : messages) {
-    if (!m.empty() && m.back() == '\n') m.pop_back();
+    const bool stamped = std::regex_search(line, m, stamp);
+    EXPECT_TRUE(stamped) << "a line without a stamp: " << line;
+    messages.push_back(stamped ? line.substr(m.length()) : line);
+    pos = end + 1;
   }
   return messages;
 }

@@ -17,8 +17,8 @@ inline const std::string kKey = "dx_test_key_Zq81";
 inline const std::string kApk = std::string("PK\x03\x04", 4) + std::string(5000, 'z') + "end";
 inline const std::string kBase = FakeReleaseService::kBasePath;
 
-/// Splits standard error into log messages, checking each line's stamp. A
-/// message with line breaks continues on lines without a stamp.
+/// Splits standard error into log messages, checking that each line is one
+/// whole entry: stamped, and ended by a line feed.
 std::vector<std::string> logMessages(const std::string& err);
 
 /// A scratch directory, made the current one, holding builds/app.apk; and a

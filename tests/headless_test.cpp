@@ -165,7 +165,7 @@ TEST_F(HeadlessTest, KeyCheckAnswersDecideWhetherTheUploadStarts) {
       {200, "", ""},
       {200, "not json at all", ""},
       {401, "{\"error\":\"unknown key\"}\nsecond line\n",
-       "API key invalid: server rejected key (401): {\"error\":\"unknown key\"}\nsecond line"},
+       "API key invalid: server rejected key (401): {\"error\":\"unknown key\"}\\nsecond line"},
       {401, "", "API key invalid: server rejected key (401): "},
       {201, "created", "API key invalid: server rejected key (201): created"},
       {204, "", "API key invalid: server rejected key (204): "},
@@ -212,7 +212,7 @@ TEST_F(HeadlessTest, UploadSequenceFailuresNameTheStep) {
     std::string shareUrl = FakeReleaseService::kShareUrl;
   };
   const Case cases[] = {
-      {sign, 500, "boom\nline 2\n", "failed to get signed URL (500): boom\nline 2", 2},
+      {sign, 500, "boom\nline 2\n", "failed to get signed URL (500): boom\\nline 2", 2},
       {sign, 201, R"({"url":"x","id":"y"})", R"(failed to get signed URL (201): {"url":"x","id":"y"})", 2},
       {sign, 200, "", "failed to parse signed URL response: EOF", 2},
       {sign, 200, R"({"url":5,"id":"i"})", "failed to parse signed URL response: cannot decode number into member \"url\"", 2},
@@ -326,7 +326,7 @@ TEST_F(HeadlessTest, ServiceTextCannotDriveTheTerminal) {
   EXPECT_EQ(r.err.find('\a'), std::string::npos);
   EXPECT_EQ(r.err.find('\r'), std::string::npos);
   EXPECT_EQ(logMessages(r.err).back(),
-            "API key invalid: server rejected key (401): \\x1b]0;pwned\\x07\\x1b[2J\\x1b[31mred\\x0d\nnext line");
+            "API key invalid: server rejected key (401): \\x1b]0;pwned\\x07\\x1b[2J\\x1b[31mred\\x0d\\nnext line");
 }
 
 TEST_F(HeadlessTest, UploadsOverHttpsWhenTheCertificateIsTrusted) {

@@ -5,10 +5,17 @@
 
 namespace drovix {
 
-/// Returns `text` with every control character except line feed and tab
-/// replaced by a visible escape ("\x1b", "\r", "\u009b"), so that text from a
-/// server can be shown on a terminal without acting on it. All other bytes,
-/// invalid UTF-8 included, are kept as they came.
-std::string harmless(std::string_view text);
+/// What becomes of line feeds in text made harmless.
+enum class LineFeeds {
+  kEscape,  ///< written as "\n": the text stays on one line (log entries, URLs)
+  kKeep,    ///< kept: the text is drawn inside a panel of its own
+};
+
+/// Returns `text` fit to be shown on a terminal however hostile its source:
+/// control characters other than tab become visible escapes ("\x1b", "\n",
+/// "\u009b"), as do the bidirectional controls that reorder what follows
+/// ("\u202e") and every byte that is not part of valid UTF-8 ("\xff"), which
+/// an 8-bit terminal could read as a control. Everything else is kept.
+std::string harmless(std::string_view text, LineFeeds lineFeeds = LineFeeds::kEscape);
 
 }  // namespace drovix

@@ -5,23 +5,40 @@
 namespace drovix {
 namespace {
 
-TEST(HarmlessTest, EscapesControlCharactersAndKeepsTheRest) {
+TEST(HarmlessTest, EscapesWhatCouldActOnATerminalAndKeepsTheRest) {
   struct Case {
     std::string in, want;
   };
   const Case cases[] = {
       {"plain text", "plain text"},
-      {"two\nlines\tand a tab", "two\nlines\tand a tab"},
+      {"two\nlines\tand a tab", "two\\nlines\tand a tab"},
       {"\x1b[2J\x1b]0;title\a", "\\x1b[2J\\x1b]0;title\\x07"},
-      {"cr\r\n", "cr\\x0d\n"},
+      {"cr\r\n", "cr\\x0d\\n"},
       {std::string("nul\0end", 7), "nul\\x00end"},
       {"del\x7f", "del\\x7f"},
       {"c1 csi \xc2\x9b" "31m", "c1 csi \\u009b31m"},
       {"é ✅ 🎉 \xc2\xa0", "é ✅ 🎉 \xc2\xa0"},
-      {"invalid \xff\x9b bytes", "invalid \xff\x9b bytes"},
+      {"raw csi \x9b" "31m", "raw csi \\x9b31m"},
+      {"invalid \xff\xfe bytes", "invalid \\xff\\xfe bytes"},
+      {"cut short \xe2\x9c", "cut short \\xe2\\x9c"},
+      {"cut short \xe2\x9c then text", "cut short \\xe2\\x9c then text"},
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+      {"rlo \xe2\x80\xae" "gpj.exe", "rlo \\u202egpj.exe"},
+      {"embeddings \xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "embeddings \\u202a\\u202b\\u202c\\u202d"},
+      {"isolates \xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "isolates \\u2066\\u2067\\u2068\\u2069"},
+      {"neighbours stay \xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "neighbours stay \xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(harmless(c.in), c.want) << c.in;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(harmless(c.in), c.want);
+  }
+}
+
+TEST(HarmlessTest, KeepsLineFeedsOnlyWhenAskedToAndStillEscapesTheRest) {
+  EXPECT_EQ(harmless("first\nsecond\r\n\x1b[2J", LineFeeds::kKeep), "first\nsecond\\x0d\n\\x1b[2J");
+  EXPECT_EQ(harmless("first\nsecond", LineFeeds::kEscape), "first\\nsecond");
 }
 
 }  // namespace

@@ -15,9 +15,12 @@ void logLine(std::string_view message, std::FILE* out) {
   char stamp[32];
   const size_t len = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
 
+  // A line feed ends the entry only at the very end: one inside the message
+  // (from a server's text) is escaped, so that no text can forge a line.
+  if (message.ends_with('\n')) message.remove_suffix(1);
   std::string line(stamp, len);
-  line += harmless(message);
-  if (line.back() != '\n') line += '\n';
+  line += harmless(message, LineFeeds::kEscape);
+  line += '\n';
   // One write per line, so that lines from separate processes do not interleave.
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);

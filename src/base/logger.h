@@ -6,9 +6,9 @@
 namespace drovix {
 
 /// Writes `message` as one log line: "YYYY/MM/DD HH:MM:SS <message>" in local
-/// time, with a line feed added only when the message lacks one. Control
-/// characters other than line feed and tab are made harmless, since messages
-/// may carry text from the network.
+/// time, with a line feed added only when the message lacks one. The message
+/// is made harmless (line feeds inside it included), since it may carry text
+/// from the network: each entry is one line that starts with its stamp.
 void logLine(std::string_view message, std::FILE* out = stderr);
 
 /// logLine, then ends the process with exit status 1.

@@ -29,10 +29,13 @@ TEST(LoggerTest, PrefixesLocalDateAndTimeAndEndsWithOneLineFeed) {
   const Case cases[] = {
       {"Validating file...", "Validating file...\n"},
       {"ends in a line feed\n", "ends in a line feed\n"},
-      {"body\nwith lines\n", "body\nwith lines\n"},
+      {"body\nwith lines\n", "body\\nwith lines\n"},
+      {"denied\n2026/01/01 00:00:00 🎉 Upload complete!", "denied\\n2026/01/01 00:00:00 🎉 Upload complete!\n"},
+      {"two at the end\n\n", "two at the end\\n\n"},
       {"escape \x1b[31mred", "escape \\x1b[31mred\n"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     const std::string line = logged(c.message);
     std::smatch m;
     ASSERT_TRUE(std::regex_search(line, m, stamp)) << line;

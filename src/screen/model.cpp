@@ -111,7 +111,7 @@ std::string model::View(tui::ColorDepth depth) const {
   }
   if (uploadErr) {
     // Error texts can carry a server's answer: shown, never obeyed.
-    return errorStyle.render(status + ":\n" + harmless(uploadErr->message()), depth) + "\n\n" +
+    return errorStyle.render(status + ":\n" + harmless(uploadErr->message(), LineFeeds::kKeep), depth) + "\n\n" +
            textInput.view(depth) + "\n\nPress Ctrl+C to exit or try a different file.";
   }
   if (status == kStatusComplete) {

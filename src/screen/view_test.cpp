@@ -90,8 +90,10 @@ TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
   EXPECT_NE(frame.find("  next "), std::string::npos) << "line breaks still make panel lines";
 
   model done = initialModel("key", "good.apk", ColorDepth::None);
-  done.Update(uploadMsg{std::nullopt, "https://x/\x1b[31mred"});
-  EXPECT_NE(done.View(ColorDepth::None).find("Shareable URL: https://x/\\x1b[31mred"), std::string::npos);
+  done.Update(uploadMsg{std::nullopt, "https://x/\x1b[31mred\nhttps://evil.example/\xe2\x80\xaeklh"});
+  EXPECT_NE(done.View(ColorDepth::None).find("Shareable URL: https://x/\\x1b[31mred\\nhttps://evil.example/\\u202eklh\n"),
+            std::string::npos)
+      << "the share URL stays on one line";
 }
 
 }  // namespace

@@ -114,7 +114,14 @@ struct Transfer {
       }
       return n;
     }
-    t.response.body.append(data, n);
+    std::string& body = t.response.body;
+    if (n > kMaxAnswerBytes - body.size()) {
+      body.append(data, kMaxAnswerBytes - body.size());
+      t.response.cut = true;
+      t.cutShort = true;
+      return 0;
+    }
+    body.append(data, n);
     return n;
   }
 
@@ -265,6 +272,9 @@ std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  // A proxy's answer to CONNECT is not the server's: keep it from the header
+  // callback, so that a refused tunnel reads as no answer at all.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // Where OpenSSL-based tools look for trusted certificates.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
@@ -302,7 +312,23 @@ std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request
   // the server gave to the part it got.
   if (failed && (t.bodyError || !t.answered())) return failure(cause);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.response.status);
+  // Status 0: what answered was not the server (a proxy refusing the tunnel
+  // is reported by libcurl's text); never shown as the server's answer.
+  if (t.response.status == 0) return failure(cause);
   if (failed) t.response.bodyError = failure(cause);
+
+  if (request.source_ && t.response.status >= 200 && t.response.status < 300) {
+    // libcurl stops sending when an answer comes, and counts that as done.
+    // Bytes count as sent once they left libcurl for the connection; after a
+    // redirect only those of the last attempt count.
+    curl_off_t onWire = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &onWire);
+    const std::int64_t sent = std::min<std::int64_t>(t.sent, onWire);
+    if (sent < t.length) {
+      return Error("the server answered before the whole file was sent (" + std::to_string(sent) + " of " +
+                   std::to_string(t.length) + " bytes)");
+    }
+  }
   return std::move(t.response);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -46,11 +47,17 @@ class HttpRequest {
   std::int64_t length_ = 0;
 };
 
+/// The most of an answer's body that is kept in memory: far more than any
+/// JSON answer of the service, and a bound on what a hostile one can cost.
+inline constexpr std::size_t kMaxAnswerBytes = 1 << 20;
+
 /// The status of an answer and, when it was asked for, its body: whole, or
-/// up to the point where reading it failed (then `bodyError` says why).
+/// up to the point where reading it failed (then `bodyError` says why), or
+/// its first kMaxAnswerBytes when it was longer (then `cut` is set).
 struct HttpResponse {
   long status = 0;
   std::string body;
+  bool cut = false;
   Status bodyError;
 };
 
@@ -70,7 +77,9 @@ class HttpClient {
   /// Performs `request`. The answer's body is kept unless its status is one of
   /// `bodyless` (for those it is drained and dropped). No answer gives an
   /// error: '<Method> "<address>": <cause>'; an answer whose body breaks off
-  /// is a response with `bodyError` set.
+  /// is a response with `bodyError` set. A success status that came before
+  /// the whole streamed body was sent is an error too: the server cannot
+  /// have what it claims to have taken.
   std::variant<HttpResponse, Error> perform(const HttpRequest& request, std::initializer_list<long> bodyless = {});
 
  private:

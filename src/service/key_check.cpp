@@ -4,8 +4,9 @@
 
 namespace drovix {
 
-Status doValidateKey(const std::string& key) {
-  if (key.empty()) return Error("key cannot be empty");
+namespace {
+
+Status checkKey(const std::string& key) {
 
   auto built = serviceRequest("GET", "/apiKey/healthCheck", key);
   if (auto* error = std::get_if<Error>(&built)) return Error::wrap("failed to create request", std::move(*error));
@@ -18,6 +19,16 @@ Status doValidateKey(const std::string& key) {
 
   if (response.status == 200) return std::nullopt;
   return unacceptedStatus("server rejected key", response);
+}
+
+}  // namespace
+
+Status doValidateKey(const std::string& key) {
+  if (key.empty()) return Error("key cannot be empty");
+  Status error = checkKey(key);
+  // Whatever the server sent back, the key itself never shows.
+  if (error) return withoutKey(std::move(*error), key);
+  return std::nullopt;
 }
 
 }  // namespace drovix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 
@@ -13,7 +14,16 @@ namespace drovix {
 std::variant<HttpRequest, Error> serviceRequest(const std::string& method, const std::string& path,
                                                 const std::string& key);
 
-/// "<prefix> (<status>): <body>" for an answer with a status not accepted.
+/// The most of an error answer's body that an error text shows.
+inline constexpr std::size_t kShownBodyBytes = 4096;
+
+/// "<prefix> (<status>): <body>" for an answer with a status not accepted; a
+/// body longer than kShownBodyBytes is cut there, with a mark that says so.
 Error unacceptedStatus(const std::string& prefix, const HttpResponse& response);
+
+/// `text` with every occurrence of the API key replaced by "[redacted]":
+/// a server may echo the request's head, or the key, in what it answers.
+std::string withoutKey(std::string text, const std::string& key);
+Error withoutKey(Error error, const std::string& key);
 
 }  // namespace drovix

@@ -22,6 +22,10 @@ using Result = std::pair<std::string, Status>;
 
 Result fail(Error error) { return {std::string(), std::move(error)}; }
 
+Error tooLarge() { return Error("the answer is larger than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB"); }
+
+Result uploadSequence(const std::string& key, const std::string& path, ProgressChannel* progress);
+
 }  // namespace
 
 std::string baseName(const std::string& path) {
@@ -34,6 +38,15 @@ std::string baseName(const std::string& path) {
 }
 
 Result doUploadApp(const std::string& key, const std::string& path, ProgressChannel* progress) {
+  auto [shareUrl, error] = uploadSequence(key, path, progress);
+  // Whatever the servers sent back, the key itself never shows.
+  if (error) return fail(withoutKey(std::move(*error), key));
+  return {withoutKey(std::move(shareUrl), key), std::nullopt};
+}
+
+namespace {
+
+Result uploadSequence(const std::string& key, const std::string& path, ProgressChannel* progress) {
   ChannelCloser channelCloser{progress};
 
   auto opened = ReadOnlyFile::open(path);
@@ -59,6 +72,8 @@ Result doUploadApp(const std::string& key, const std::string& path, ProgressChan
 
   auto decoded = decodeSignedUrlAnswer(signedResponse.body);
   if (auto* error = std::get_if<Error>(&decoded)) {
+    // Only the first value counts, so a long answer fails only if that is cut.
+    if (signedResponse.cut) return fail(Error::wrap("failed to parse signed URL response", tooLarge()));
     return fail(Error::wrap("failed to parse signed URL response", std::move(*error)));
   }
   const signedUrlResponse& target = std::get<signedUrlResponse>(decoded);
@@ -95,6 +110,7 @@ Result doUploadApp(const std::string& key, const std::string& path, ProgressChan
     return fail(Error::wrap("failed to read release API response", Error(*releaseResponse.bodyError)));
   }
 
+  if (releaseResponse.cut) return fail(Error::wrap("failed to parse release API response", tooLarge()));
   auto shareUrl = shareUrlFromReleaseAnswer(releaseResponse.body);
   if (auto* error = std::get_if<Error>(&shareUrl)) {
     return fail(Error::wrap("failed to parse release API response", std::move(*error)));
@@ -103,5 +119,7 @@ Result doUploadApp(const std::string& key, const std::string& path, ProgressChan
   if (progress) progress->send(1.0);
   return {std::get<std::string>(std::move(shareUrl)), std::nullopt};
 }
+
+}  // namespace
 
 }  // namespace drovix
