@@ -101,7 +101,9 @@ TEST_F(FaultsTest, LargeAndBinaryErrorBodiesAreLoggedHarmlesslyAndCut) {
     const std::string prefix = "Upload failed: failed to get signed URL (503): ";
     ASSERT_TRUE(startsWith(lastLog(r), prefix)) << r.err.substr(0, 200);
     EXPECT_TRUE(onlyHarmlessBytes(r.err));
-    if (!c.wantAfterStatus.empty()) EXPECT_TRUE(lastLog(r).substr(prefix.size()) == c.wantAfterStatus) << lastLog(r).substr(4000);
+    if (!c.wantAfterStatus.empty()) {
+      EXPECT_TRUE(lastLog(r).substr(prefix.size()) == c.wantAfterStatus) << "ends: " << lastLog(r).substr(4000);
+    }
   }
 }
 
@@ -227,6 +229,14 @@ TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
   ProgramResult refused = run({"builds/app.apk"});
   EXPECT_EQ(lastLog(refused),
             "Upload failed: upload to signed URL failed: Put \"ftp://[redacted]/x\": unsupported protocol scheme \"ftp\"");
+}
+
+TEST_F(FaultsTest, AKeyThatIsAlsoAWordLeavesOurOwnTextsAlone) {
+  FakeReleaseService service(DROVIX_TEST_PORT);
+  service.answer("GET", kBase + "/apiKey/healthCheck", 401, "unknown key");
+  ProgramResult r = runProgram(DROVIX_FAKE_HTTP_BIN, {"builds/app.apk"}, {{"DROVIX_API_KEY", "key"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lastLog(r), "API key invalid: server rejected key (401): unknown [redacted]");
 }
 
 TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {

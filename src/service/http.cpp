@@ -195,9 +195,18 @@ std::string redactUrl(const std::string& url) {
   return out;
 }
 
-std::variant<HttpRequest, Error> HttpRequest::make(std::string method, std::string url) {
+std::string hideSecret(std::string text, std::string_view secret) {
+  if (secret.empty()) return text;
+  constexpr std::string_view kMark = "[redacted]";
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMark.size())) {
+    text.replace(at, secret.size(), kMark);
+  }
+  return text;
+}
+
+std::variant<HttpRequest, Error> HttpRequest::make(std::string method, std::string url, std::string_view secret) {
   const auto parseError = [&](const std::string& why) {
-    return Error("parse \"" + redactUrl(url) + "\": " + why);
+    return Error("parse \"" + hideSecret(redactUrl(url), secret) + "\": " + why);
   };
   for (size_t i = 0; i < url.size(); ++i) {
     const auto b = static_cast<unsigned char>(url[i]);
@@ -225,22 +234,24 @@ void HttpRequest::setHeader(const std::string& name, std::string value) {
 struct HttpClient::Impl {
   CURL* handle = nullptr;
   std::chrono::milliseconds timeout;
+  std::string secret;
 };
 
-HttpClient::HttpClient(std::chrono::milliseconds timeout) : impl_(std::make_unique<Impl>()) {
+HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : impl_(std::make_unique<Impl>()) {
   CURLSH* pool = sharedPool();  // initialises libcurl before the first handle
   impl_->handle = curl_easy_init();
   curl_easy_setopt(impl_->handle, CURLOPT_SHARE, pool);
   impl_->timeout = timeout;
+  impl_->secret = std::move(secret);
 }
 
 HttpClient::~HttpClient() { curl_easy_cleanup(impl_->handle); }
 
 std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request,
                                                       std::initializer_list<long> bodyless) {
-  const std::string shown = redactUrl(request.url_);
+  const std::string shown = hideSecret(redactUrl(request.url_), impl_->secret);
   const auto failure = [&](const std::string& cause) {
-    return Error(methodWord(request.method_) + " \"" + shown + "\": " + cause);
+    return Error(methodWord(request.method_) + " \"" + shown + "\": " + hideSecret(cause, impl_->secret));
   };
 
   const std::string scheme = schemeOf(request.url_);

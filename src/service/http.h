@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,8 +20,9 @@ namespace drovix {
 /// memory or streamed from a ByteSource of a declared length.
 class HttpRequest {
  public:
-  /// Fails when the address cannot be parsed (control characters, bad escapes).
-  static std::variant<HttpRequest, Error> make(std::string method, std::string url);
+  /// Fails when the address cannot be parsed (control characters, bad escapes);
+  /// the error shows the address without `secret`.
+  static std::variant<HttpRequest, Error> make(std::string method, std::string url, std::string_view secret = {});
 
   /// Sets a header to exactly one value, replacing any earlier one.
   void setHeader(const std::string& name, std::string value);
@@ -65,11 +67,16 @@ struct HttpResponse {
 /// fragment, which can hold credentials.
 std::string redactUrl(const std::string& url);
 
+/// `text` with every occurrence of `secret` replaced by "[redacted]": a server
+/// may echo a credential in what it sends, and none may show.
+std::string hideSecret(std::string text, std::string_view secret);
+
 /// One connection-reusing client with a time-out per request as a whole.
-/// Only http and https are spoken, for requests and redirects alike.
+/// Only http and https are spoken, for requests and redirects alike. Its
+/// error texts never show `secret` (the credential its requests carry).
 class HttpClient {
  public:
-  explicit HttpClient(std::chrono::milliseconds timeout);
+  explicit HttpClient(std::chrono::milliseconds timeout, std::string secret = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

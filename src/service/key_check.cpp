@@ -4,31 +4,20 @@
 
 namespace drovix {
 
-namespace {
-
-Status checkKey(const std::string& key) {
+Status doValidateKey(const std::string& key) {
+  if (key.empty()) return Error("key cannot be empty");
 
   auto built = serviceRequest("GET", "/apiKey/healthCheck", key);
   if (auto* error = std::get_if<Error>(&built)) return Error::wrap("failed to create request", std::move(*error));
   const HttpRequest& request = std::get<HttpRequest>(built);
 
-  HttpClient client(kKeyCheckTimeout);
+  HttpClient client(kKeyCheckTimeout, key);
   auto answer = client.perform(request, {200});
   if (auto* error = std::get_if<Error>(&answer)) return Error::wrap("request error", std::move(*error));
   const HttpResponse& response = std::get<HttpResponse>(answer);
 
   if (response.status == 200) return std::nullopt;
-  return unacceptedStatus("server rejected key", response);
-}
-
-}  // namespace
-
-Status doValidateKey(const std::string& key) {
-  if (key.empty()) return Error("key cannot be empty");
-  Status error = checkKey(key);
-  // Whatever the server sent back, the key itself never shows.
-  if (error) return withoutKey(std::move(*error), key);
-  return std::nullopt;
+  return unacceptedStatus("server rejected key", response, key);
 }
 
 }  // namespace drovix

@@ -14,34 +14,19 @@ std::variant<HttpRequest, Error> serviceRequest(const std::string& method, const
   return request;
 }
 
-Error unacceptedStatus(const std::string& prefix, const HttpResponse& response) {
+Error unacceptedStatus(const std::string& prefix, const HttpResponse& response, std::string_view key) {
   // A body that broke off is shown as far as it came; a long one is cut, so
   // that a log line or a panel stays readable whatever a server sends.
-  std::string shown = response.body;
-  if (response.body.size() > kShownBodyBytes || response.cut) {
-    size_t end = std::min(response.body.size(), kShownBodyBytes);
+  std::string shown = hideSecret(response.body, key);
+  if (shown.size() > kShownBodyBytes || response.cut) {
+    size_t end = std::min(shown.size(), kShownBodyBytes);
     // Not inside a character: back up over continuation bytes.
-    while (end > 0 && end < response.body.size() && (static_cast<unsigned char>(response.body[end]) & 0xc0) == 0x80) {
-      --end;
-    }
-    shown = response.body.substr(0, end) + "… [cut: " + std::to_string(end) + " of " +
-            (response.cut ? "more than " : "") + std::to_string(response.body.size()) + " bytes shown]";
+    while (end > 0 && end < shown.size() && (static_cast<unsigned char>(shown[end]) & 0xc0) == 0x80) --end;
+    shown = shown.substr(0, end) + "… [cut: " + std::to_string(end) + " of " +
+            (response.cut ? "more than " + std::to_string(response.body.size()) : std::to_string(shown.size())) +
+            " bytes shown]";
   }
   return Error(prefix + " (" + std::to_string(response.status) + "): " + shown);
-}
-
-std::string withoutKey(std::string text, const std::string& key) {
-  if (key.empty()) return text;
-  constexpr std::string_view kMark = "[redacted]";
-  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + kMark.size())) {
-    text.replace(at, key.size(), kMark);
-  }
-  return text;
-}
-
-Error withoutKey(Error error, const std::string& key) {
-  if (key.empty() || error.message().find(key) == std::string::npos) return error;
-  return Error(withoutKey(error.message(), key));
 }
 
 }  // namespace drovix

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/error.h"
@@ -18,12 +19,9 @@ std::variant<HttpRequest, Error> serviceRequest(const std::string& method, const
 inline constexpr std::size_t kShownBodyBytes = 4096;
 
 /// "<prefix> (<status>): <body>" for an answer with a status not accepted; a
-/// body longer than kShownBodyBytes is cut there, with a mark that says so.
-Error unacceptedStatus(const std::string& prefix, const HttpResponse& response);
+/// body longer than kShownBodyBytes is cut there, with a mark that says so,
+/// and the key never shows in it, even when the server echoes it.
+Error unacceptedStatus(const std::string& prefix, const HttpResponse& response, std::string_view key);
 
-/// `text` with every occurrence of the API key replaced by "[redacted]":
-/// a server may echo the request's head, or the key, in what it answers.
-std::string withoutKey(std::string text, const std::string& key);
-Error withoutKey(Error error, const std::string& key);
 
 }  // namespace drovix

@@ -24,8 +24,6 @@ Result fail(Error error) { return {std::string(), std::move(error)}; }
 
 Error tooLarge() { return Error("the answer is larger than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB"); }
 
-Result uploadSequence(const std::string& key, const std::string& path, ProgressChannel* progress);
-
 }  // namespace
 
 std::string baseName(const std::string& path) {
@@ -38,15 +36,6 @@ std::string baseName(const std::string& path) {
 }
 
 Result doUploadApp(const std::string& key, const std::string& path, ProgressChannel* progress) {
-  auto [shareUrl, error] = uploadSequence(key, path, progress);
-  // Whatever the servers sent back, the key itself never shows.
-  if (error) return fail(withoutKey(std::move(*error), key));
-  return {withoutKey(std::move(shareUrl), key), std::nullopt};
-}
-
-namespace {
-
-Result uploadSequence(const std::string& key, const std::string& path, ProgressChannel* progress) {
   ChannelCloser channelCloser{progress};
 
   auto opened = ReadOnlyFile::open(path);
@@ -64,17 +53,17 @@ Result uploadSequence(const std::string& key, const std::string& path, ProgressC
   signedUrlRequest.setHeader("Content-Type", "application/json");
   signedUrlRequest.setBody(encodeJson({{"fileName", baseName(path)}, {"fileSize", size}}));
 
-  HttpClient client(kUploadRequestTimeout);
+  HttpClient client(kUploadRequestTimeout, key);
   auto signedAnswer = client.perform(signedUrlRequest);
   if (auto* error = std::get_if<Error>(&signedAnswer)) return fail(Error::wrap("failed to get signed URL", std::move(*error)));
   const HttpResponse& signedResponse = std::get<HttpResponse>(signedAnswer);
-  if (signedResponse.status != 200) return fail(unacceptedStatus("failed to get signed URL", signedResponse));
+  if (signedResponse.status != 200) return fail(unacceptedStatus("failed to get signed URL", signedResponse, key));
 
   auto decoded = decodeSignedUrlAnswer(signedResponse.body);
   if (auto* error = std::get_if<Error>(&decoded)) {
     // Only the first value counts, so a long answer fails only if that is cut.
     if (signedResponse.cut) return fail(Error::wrap("failed to parse signed URL response", tooLarge()));
-    return fail(Error::wrap("failed to parse signed URL response", std::move(*error)));
+    return fail(Error::wrap("failed to parse signed URL response", Error(hideSecret(error->message(), key))));
   }
   const signedUrlResponse& target = std::get<signedUrlResponse>(decoded);
   if (target.SignedUrl.empty() || target.Id.empty()) {
@@ -83,7 +72,7 @@ Result uploadSequence(const std::string& key, const std::string& path, ProgressC
 
   FileSource source(file);
   progressReader reader(source, size, progress);
-  auto builtPut = HttpRequest::make("PUT", target.SignedUrl);
+  auto builtPut = HttpRequest::make("PUT", target.SignedUrl, key);
   if (auto* error = std::get_if<Error>(&builtPut)) return fail(std::move(*error));
   HttpRequest& putRequest = std::get<HttpRequest>(builtPut);
   putRequest.setBodySource(&reader, size);
@@ -93,7 +82,7 @@ Result uploadSequence(const std::string& key, const std::string& path, ProgressC
   if (auto* error = std::get_if<Error>(&putAnswer)) return fail(Error::wrap("upload to signed URL failed", std::move(*error)));
   const HttpResponse& putResponse = std::get<HttpResponse>(putAnswer);
   if (putResponse.status != 200 && putResponse.status != 201 && putResponse.status != 202) {
-    return fail(unacceptedStatus("upload to signed URL failed", putResponse));
+    return fail(unacceptedStatus("upload to signed URL failed", putResponse, key));
   }
 
   auto builtRelease = serviceRequest("POST", "/apiKey/release", key);
@@ -105,7 +94,7 @@ Result uploadSequence(const std::string& key, const std::string& path, ProgressC
   auto releaseAnswer = client.perform(releaseRequest);
   if (auto* error = std::get_if<Error>(&releaseAnswer)) return fail(Error::wrap("release API failed", std::move(*error)));
   const HttpResponse& releaseResponse = std::get<HttpResponse>(releaseAnswer);
-  if (releaseResponse.status != 200) return fail(unacceptedStatus("release API failed", releaseResponse));
+  if (releaseResponse.status != 200) return fail(unacceptedStatus("release API failed", releaseResponse, key));
   if (releaseResponse.bodyError) {
     return fail(Error::wrap("failed to read release API response", Error(*releaseResponse.bodyError)));
   }
@@ -113,13 +102,11 @@ Result uploadSequence(const std::string& key, const std::string& path, ProgressC
   if (releaseResponse.cut) return fail(Error::wrap("failed to parse release API response", tooLarge()));
   auto shareUrl = shareUrlFromReleaseAnswer(releaseResponse.body);
   if (auto* error = std::get_if<Error>(&shareUrl)) {
-    return fail(Error::wrap("failed to parse release API response", std::move(*error)));
+    return fail(Error::wrap("failed to parse release API response", Error(hideSecret(error->message(), key))));
   }
 
   if (progress) progress->send(1.0);
-  return {std::get<std::string>(std::move(shareUrl)), std::nullopt};
+  return {hideSecret(std::get<std::string>(std::move(shareUrl)), key), std::nullopt};
 }
-
-}  // namespace
 
 }  // namespace drovix
