@@ -69,16 +69,16 @@ bool stdoutIsTerminal() {
   logLine("Running in headless mode...");
 
   logLine("Validating file...");
-  if (Status error = validateBuildFile(path)) logFatal("Validation failed: " + error->message());
+  if (Status checked = validateBuildFile(path); !checked.ok()) logFatal("Validation failed: " + checked.error().message());
 
   logLine("Validating API key...");
-  if (Status error = doValidateKey(key)) logFatal("API key invalid: " + error->message());
+  if (Status checked = checkApiKey(key); !checked.ok()) logFatal("API key invalid: " + checked.error().message());
 
   logLine("Uploading " + path + "...");
-  auto [shareUrl, error] = doUploadApp(key, path, nullptr);
-  if (error) logFatal("Upload failed: " + error->message());
+  Result<std::string> shareUrl = uploadBuild(key, path, nullptr);
+  if (!shareUrl.ok()) logFatal("Upload failed: " + shareUrl.error().message());
 
-  if (!shareUrl.empty()) logLine("Shareable URL: " + shareUrl);
+  if (!shareUrl->empty()) logLine("Shareable URL: " + *shareUrl);
   logLine("🎉 Upload complete!");
   endProcess(0);
 }
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   using namespace drovix;
   // A closed output pipe must not kill the process: write errors are ignored.
   ::signal(SIGPIPE, SIG_IGN);
-  setConfig(LoadConfig());
+  setConfig(loadConfig());
 
   const bool terminal = stdoutIsTerminal();
   if (argc == 1 && !terminal) {

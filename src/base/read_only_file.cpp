@@ -10,7 +10,7 @@
 
 namespace drovix {
 
-std::variant<ReadOnlyFile, Error> ReadOnlyFile::open(const std::string& path, bool nonBlocking) {
+Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path, bool nonBlocking) {
   // A path with a NUL byte would name another file once passed to the system.
   if (path.find('\0') != std::string::npos) return fileError("open", path, EINVAL);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0));
@@ -22,7 +22,7 @@ ReadOnlyFile::~ReadOnlyFile() {
   if (fd_ >= 0) ::close(fd_);  // a failure to close a file only read is of no interest
 }
 
-std::variant<std::size_t, Error> ReadOnlyFile::read(char* buffer, std::size_t size) {
+Result<std::size_t> ReadOnlyFile::read(char* buffer, std::size_t size) {
   ssize_t n;
   do {
     n = ::read(fd_, buffer, size);
@@ -31,7 +31,7 @@ std::variant<std::size_t, Error> ReadOnlyFile::read(char* buffer, std::size_t si
   return static_cast<std::size_t>(n);
 }
 
-std::variant<std::int64_t, Error> ReadOnlyFile::size() const {
+Result<std::int64_t> ReadOnlyFile::size() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
   return static_cast<std::int64_t>(info.st_size);
@@ -39,7 +39,7 @@ std::variant<std::int64_t, Error> ReadOnlyFile::size() const {
 
 Status ReadOnlyFile::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) < 0) return fileError("seek", path_, errno);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace drovix

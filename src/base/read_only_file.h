@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <variant>
 
-#include "base/error.h"
+#include "base/result.h"
 
 namespace drovix {
 
@@ -15,16 +14,16 @@ class ReadOnlyFile {
  public:
   /// Opens `path`. `nonBlocking` keeps a FIFO without a writer from stalling
   /// the open and the reads.
-  static std::variant<ReadOnlyFile, Error> open(const std::string& path, bool nonBlocking = false);
+  static Result<ReadOnlyFile> open(const std::string& path, bool nonBlocking = false);
 
   ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
   ~ReadOnlyFile();
 
   /// Reads up to `size` bytes: the count (0 at the end), or the read error.
-  std::variant<std::size_t, Error> read(char* buffer, std::size_t size);
+  Result<std::size_t> read(char* buffer, std::size_t size);
   /// Size in bytes, as the open file says.
-  std::variant<std::int64_t, Error> size() const;
+  Result<std::int64_t> size() const;
   /// Back to the first byte.
   Status rewind();
 

@@ -8,13 +8,13 @@
 namespace drovix {
 
 namespace {
-Config gConfig;
+Config processConfig;
 }
 
-const Config& config() { return gConfig; }
-void setConfig(Config value) { gConfig = std::move(value); }
+const Config& config() { return processConfig; }
+void setConfig(Config value) { processConfig = std::move(value); }
 
-std::variant<Config, Error> decodeConfig(std::string_view document) {
+Result<Config> decodeConfig(std::string_view document) {
   Config result;
   try {
     const YAML::Node root = YAML::Load(std::string(document));
@@ -24,7 +24,7 @@ std::variant<Config, Error> decodeConfig(std::string_view document) {
     const YAML::Node url = root["drovixBaseURL"];
     if (url && !url.IsNull()) {
       if (!url.IsScalar()) return Error("yaml: drovixBaseURL must be a text");
-      result.BaseURL = url.Scalar();
+      result.baseUrl = url.Scalar();
     }
   } catch (const YAML::Exception& e) {
     return Error(e.what());
@@ -32,10 +32,10 @@ std::variant<Config, Error> decodeConfig(std::string_view document) {
   return result;
 }
 
-Config LoadConfig() {
-  auto decoded = decodeConfig(kEmbeddedConfig);
-  if (auto* error = std::get_if<Error>(&decoded)) logFatal(error->message());
-  return std::get<Config>(std::move(decoded));
+Config loadConfig() {
+  Result<Config> decoded = decodeConfig(kEmbeddedConfig);
+  if (!decoded.ok()) logFatal(decoded.error().message());
+  return *std::move(decoded);
 }
 
 }  // namespace drovix

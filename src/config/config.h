@@ -2,15 +2,14 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "base/error.h"
+#include "base/result.h"
 
 namespace drovix {
 
 /// The compiled-in configuration of the program.
 struct Config {
-  std::string BaseURL;  ///< service API base URL, no trailing slash
+  std::string baseUrl;  ///< service API base URL, no trailing slash
 };
 
 /// The process-wide configuration, set once at start and only read afterwards.
@@ -18,10 +17,10 @@ const Config& config();
 void setConfig(Config value);
 
 /// Decodes a configuration document; keys that match no field are skipped.
-std::variant<Config, Error> decodeConfig(std::string_view document);
+Result<Config> decodeConfig(std::string_view document);
 
 /// Decodes the embedded document. A document that cannot be decoded ends the
 /// process through the logger's fatal call with the YAML reader's error text.
-Config LoadConfig();
+Config loadConfig();
 
 }  // namespace drovix

@@ -7,9 +7,9 @@
 namespace drovix {
 namespace {
 
-TEST(ConfigTest, EmbeddedDocumentIsTwoLinesAndDecodesToTheBuiltInBaseURL) {
+TEST(ConfigTest, EmbeddedDocumentIsTwoLinesAndDecodesToTheBuiltInBaseUrl) {
   EXPECT_EQ(kEmbeddedConfig, std::string("drovixBaseURL: \"") + DROVIX_EXPECTED_BASE_URL + "\"\napiToken: \"\"\n");
-  EXPECT_EQ(LoadConfig().BaseURL, DROVIX_EXPECTED_BASE_URL);
+  EXPECT_EQ(loadConfig().baseUrl, DROVIX_EXPECTED_BASE_URL);
 }
 
 TEST(ConfigTest, DecodesLenientlyAndReportsTheReadersErrors) {
@@ -28,12 +28,13 @@ TEST(ConfigTest, DecodesLenientlyAndReportsTheReadersErrors) {
       {"- a list\n", "", true},
   };
   for (const auto& c : cases) {
-    auto decoded = decodeConfig(c.document);
+    SCOPED_TRACE(c.document);
+    Result<Config> decoded = decodeConfig(c.document);
     if (c.wantError) {
-      EXPECT_TRUE(std::holds_alternative<Error>(decoded)) << c.document;
+      EXPECT_FALSE(decoded.ok());
     } else {
-      ASSERT_TRUE(std::holds_alternative<Config>(decoded)) << c.document << std::get<Error>(decoded).message();
-      EXPECT_EQ(std::get<Config>(decoded).BaseURL, c.wantUrl);
+      ASSERT_TRUE(decoded.ok()) << decoded.error().message();
+      EXPECT_EQ(decoded->baseUrl, c.wantUrl);
     }
   }
 }

@@ -6,8 +6,9 @@ namespace drovix {
 
 tui::Cmd uploadApp(const std::string& key, const std::string& path, ProgressChannelPtr channel) {
   return [key, path, channel] {
-    auto [url, err] = doUploadApp(key, path, channel.get());
-    return tui::Msg(uploadMsg{std::move(err), std::move(url)});
+    Result<std::string> url = uploadBuild(key, path, channel.get());
+    if (!url.ok()) return tui::Msg(uploadMsg{std::move(url).error(), ""});
+    return tui::Msg(uploadMsg{std::nullopt, *std::move(url)});
   };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -21,7 +22,7 @@ struct progressMsg {
 
 /// The result of one upload: its error, or its share URL (which may be empty).
 struct uploadMsg {
-  Status err;
+  std::optional<Error> err;
   std::string url;
 };
 

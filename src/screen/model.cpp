@@ -41,8 +41,8 @@ tui::Cmd model::Init() {
   tui::Cmd focusCmd = textInput.focus();
   if (!uploading || filePath.empty()) return tui::batch({focusCmd, tui::TextField::startBlink()});
 
-  if (Status invalid = validateBuildFile(filePath)) {
-    uploadErr = std::move(invalid);
+  if (Status checked = validateBuildFile(filePath); !checked.ok()) {
+    uploadErr = std::move(checked).error();
     uploading = false;
     status = kStatusValidationFailed;
     return {};
@@ -85,8 +85,8 @@ tui::Cmd model::onEnter(const tui::Msg& msg) {
   if (uploading) return textInput.update(msg);
 
   filePath = textInput.value();
-  if (Status invalid = validateBuildFile(filePath)) {
-    uploadErr = std::move(invalid);
+  if (Status checked = validateBuildFile(filePath); !checked.ok()) {
+    uploadErr = std::move(checked).error();
     status = kStatusValidationFailed;
     resetField();
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -28,7 +29,7 @@ struct model final : tui::Model {
   bool keyValid = false;
   bool awaitFile = false;
   bool uploading = false;
-  Status uploadErr;
+  std::optional<Error> uploadErr;
   std::string status;
   std::string shareUrl;
 

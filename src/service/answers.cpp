@@ -25,11 +25,11 @@ std::string parserMessage(const std::string& what) {
   return tag == std::string::npos ? what : what.substr(tag + 2);
 }
 
-/// Fills a signedUrlResponse from parse events, looking only at the members
+/// Fills a SignedUrlAnswer from parse events, looking only at the members
 /// of the top-level object.
 class SignedUrlHandler : public nlohmann::json_sax<json> {
  public:
-  explicit SignedUrlHandler(signedUrlResponse& out) : out_(out) {}
+  explicit SignedUrlHandler(SignedUrlAnswer& out) : out_(out) {}
 
   std::string error;  ///< set when the value has the wrong shape
 
@@ -48,7 +48,7 @@ class SignedUrlHandler : public nlohmann::json_sax<json> {
 
   bool key(string_t& k) override {
     if (depth_ == 1) {
-      target_ = equalsIgnoringCase(k, "url") ? &out_.SignedUrl : equalsIgnoringCase(k, "id") ? &out_.Id : nullptr;
+      target_ = equalsIgnoringCase(k, "url") ? &out_.url : equalsIgnoringCase(k, "id") ? &out_.id : nullptr;
       targetName_ = k;
     }
     return true;
@@ -88,7 +88,7 @@ class SignedUrlHandler : public nlohmann::json_sax<json> {
     return false;
   }
 
-  signedUrlResponse& out_;
+  SignedUrlAnswer& out_;
   int depth_ = 0;
   std::string* target_ = nullptr;
   std::string targetName_;
@@ -96,9 +96,9 @@ class SignedUrlHandler : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-std::variant<signedUrlResponse, Error> decodeSignedUrlAnswer(std::string_view body) {
+Result<SignedUrlAnswer> decodeSignedUrlAnswer(std::string_view body) {
   if (isBlank(body)) return Error("EOF");
-  signedUrlResponse result;
+  SignedUrlAnswer result;
   SignedUrlHandler handler(result);
   // strict = false: the first complete value is all that is read.
   const bool ok = json::sax_parse(body.begin(), body.end(), &handler, json::input_format_t::json, false);
@@ -106,7 +106,7 @@ std::variant<signedUrlResponse, Error> decodeSignedUrlAnswer(std::string_view bo
   return result;
 }
 
-std::variant<std::string, Error> shareUrlFromReleaseAnswer(std::string_view body) {
+Result<std::string> shareUrlFromReleaseAnswer(std::string_view body) {
   json answer;
   try {
     answer = json::parse(body.begin(), body.end());

@@ -35,19 +35,20 @@ TEST(SignedUrlAnswerTest, DecodesTheFirstValueByTheRules) {
       {R"({"url":"u","id":"i","size":-1e999})", "", "", true},
   };
   for (const auto& c : cases) {
-    auto decoded = decodeSignedUrlAnswer(c.body);
+    SCOPED_TRACE(c.body);
+    Result<SignedUrlAnswer> decoded = decodeSignedUrlAnswer(c.body);
     if (c.fails) {
-      EXPECT_TRUE(std::holds_alternative<Error>(decoded)) << c.body;
+      EXPECT_FALSE(decoded.ok());
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<signedUrlResponse>(decoded)) << c.body << ": " << std::get<Error>(decoded).message();
-    EXPECT_EQ(std::get<signedUrlResponse>(decoded).SignedUrl, c.url) << c.body;
-    EXPECT_EQ(std::get<signedUrlResponse>(decoded).Id, c.id) << c.body;
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message();
+    EXPECT_EQ(decoded->url, c.url);
+    EXPECT_EQ(decoded->id, c.id);
   }
 }
 
 TEST(SignedUrlAnswerTest, EmptyBodyIsEndOfFile) {
-  EXPECT_EQ(std::get<Error>(decodeSignedUrlAnswer("")).message(), "EOF");
+  EXPECT_EQ(decodeSignedUrlAnswer("").error().message(), "EOF");
 }
 
 TEST(ReleaseAnswerTest, PicksTheShareUrlByTheRules) {
@@ -78,13 +79,14 @@ TEST(ReleaseAnswerTest, PicksTheShareUrlByTheRules) {
       {"[[[5e483", "", true},
   };
   for (const auto& c : cases) {
-    auto url = shareUrlFromReleaseAnswer(c.body);
+    SCOPED_TRACE(c.body);
+    Result<std::string> url = shareUrlFromReleaseAnswer(c.body);
     if (c.fails) {
-      EXPECT_TRUE(std::holds_alternative<Error>(url)) << c.body;
+      EXPECT_FALSE(url.ok());
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<std::string>(url)) << c.body << ": " << std::get<Error>(url).message();
-    EXPECT_EQ(std::get<std::string>(url), c.url) << c.body;
+    ASSERT_TRUE(url.ok()) << url.error().message();
+    EXPECT_EQ(*url, c.url);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <mutex>
+
+#include "service/connection_pool.h"
+#include "service/url.h"
 
 namespace drovix {
 
@@ -18,64 +20,11 @@ constexpr std::size_t kDrainLimit = 64 * 1024;
 /// Larger upload blocks than libcurl's default keep a fast link busy.
 constexpr long kUploadBufferSize = 512 * 1024;
 
-/// Open connections, TLS sessions and resolved names, kept for the whole
-/// process across clients: the key check's connection serves the upload
-/// sequence after it, which then skips a connect, a TLS handshake and the
-/// loading of the trusted certificates.
-class SharedPool {
- public:
-  SharedPool() : share_(curl_share_init()) {
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedPool::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedPool::unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  }
-  CURLSH* get() const { return share_; }
-
- private:
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<SharedPool*>(self)->mutexes_[data].lock();
-  }
-  static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<SharedPool*>(self)->mutexes_[data].unlock(); }
-
-  CURLSH* share_;
-  std::mutex mutexes_[CURL_LOCK_DATA_LAST];
-};
-
-/// The process's pool, made once. Never destroyed: a client may still be
-/// working on another thread while the process ends.
-CURLSH* sharedPool() {
-  static SharedPool* pool = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return new SharedPool;
-  }();
-  return pool->get();
-}
-
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 /// "GET" -> "Get", as error texts name methods.
 std::string methodWord(const std::string& method) {
   std::string word = method;
   for (size_t i = 1; i < word.size(); ++i) word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
   return word;
-}
-
-/// The scheme of an absolute address, lower-cased; empty when there is none.
-std::string schemeOf(const std::string& url) {
-  const size_t colon = url.find(':');
-  if (colon == std::string::npos || colon == 0) return "";
-  for (size_t i = 0; i < colon; ++i) {
-    const char c = url[i];
-    const bool ok = std::isalpha(static_cast<unsigned char>(c)) ||
-                    (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'));
-    if (!ok) return "";
-  }
-  std::string scheme = url.substr(0, colon);
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
 }
 
 bool validHeaderValue(const std::string& value) {
@@ -85,28 +34,48 @@ bool validHeaderValue(const std::string& value) {
   });
 }
 
+bool isAccepted(const ExpectedAnswer& expected, long status) {
+  return std::find(expected.accepted.begin(), expected.accepted.end(), status) != expected.accepted.end();
+}
+
+/// "<prefix> (<status>): <body>", the body without `secret` and cut to
+/// kShownBodyBytes with a mark, so that a log line or a panel stays readable
+/// whatever a server sends.
+Error rejected(const ExpectedAnswer& expected, const HttpResponse& response, std::string_view secret) {
+  std::string shown = hideSecret(response.body, secret);
+  if (shown.size() > kShownBodyBytes || response.cut) {
+    size_t end = std::min(shown.size(), kShownBodyBytes);
+    // Not inside a character: back up over continuation bytes.
+    while (end > 0 && end < shown.size() && (static_cast<unsigned char>(shown[end]) & 0xc0) == 0x80) --end;
+    const std::string total =
+        response.cut ? "more than " + std::to_string(response.body.size()) : std::to_string(shown.size());
+    shown = shown.substr(0, end) + "… [cut: " + std::to_string(end) + " of " + total + " bytes shown]";
+  }
+  // A body that broke off is shown as far as it came.
+  return Error(expected.rejectedPrefix + " (" + std::to_string(response.status) + "): " + shown);
+}
+
 /// State shared with libcurl's callbacks during one transfer.
 struct Transfer {
   CURL* handle = nullptr;
-  const std::initializer_list<long>* bodyless = nullptr;
+  const ExpectedAnswer* expected = nullptr;
   HttpResponse response;
   std::size_t drained = 0;
-  bool cutShort = false;     // we stopped reading an answer we did not need
+  bool cutShort = false;     // we stopped reading an answer on purpose
   bool headersDone = false;  // the header block of the latest answer is complete
   bool redirecting = false;  // the latest answer sends us elsewhere
 
   ByteSource* source = nullptr;
   std::int64_t length = 0;
   std::int64_t sent = 0;
-  Status pendingReadError;  // came together with bytes; reported on the next read
-  Status bodyError;         // why the body could not be sent
+  Status bodySent;  // why the body could not be sent
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const size_t n = size * count;
     long status = 0;
     curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (std::find(t.bodyless->begin(), t.bodyless->end(), status) != t.bodyless->end()) {
+    if (!t.expected->keepBody && isAccepted(*t.expected, status)) {
       t.drained += n;
       if (t.drained > kDrainLimit) {
         t.cutShort = true;
@@ -129,8 +98,12 @@ struct Transfer {
     auto& t = *static_cast<Transfer*>(self);
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
+      // A new answer: whatever an earlier one (a redirect) left is not its.
       t.headersDone = false;
       t.redirecting = false;
+      t.response.body.clear();
+      t.response.cut = false;
+      t.drained = 0;
     } else if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
       long status = 0;
       curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
@@ -147,77 +120,37 @@ struct Transfer {
 
   static size_t read(char* buffer, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
-    if (t.pendingReadError) {
-      t.bodyError = std::move(t.pendingReadError);
-      return CURL_READFUNC_ABORT;
-    }
     // Never more than declared: a file that grew since its size was taken
     // must not run past the length the server expects.
     const auto want = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size * count), t.length - t.sent));
     if (want == 0) return 0;
-    ReadResult r = t.source->Read(buffer, want);
-    if (r.count > 0) {
-      t.sent += r.count;
-      t.pendingReadError = std::move(r.error);
-      return static_cast<size_t>(r.count);
+    Result<std::size_t> got = t.source->read(buffer, want);
+    if (!got.ok()) {
+      t.bodySent = std::move(got).error();
+      return CURL_READFUNC_ABORT;
     }
-    if (r.error) {
-      t.bodyError = std::move(r.error);
-    } else {
+    if (*got == 0) {
       // The source ended early (a file that shrank): the server would wait
       // for the missing bytes until the time-out.
-      t.bodyError = Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " +
-                          std::to_string(t.sent));
+      t.bodySent = Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " + std::to_string(t.sent));
+      return CURL_READFUNC_ABORT;
     }
-    return CURL_READFUNC_ABORT;
+    t.sent += static_cast<std::int64_t>(*got);
+    return *got;
   }
 
   static int seek(void* self, curl_off_t offset, int origin) {
     auto& t = *static_cast<Transfer*>(self);
-    if (offset != 0 || origin != SEEK_SET || t.source->Rewind()) return CURL_SEEKFUNC_CANTSEEK;
+    if (offset != 0 || origin != SEEK_SET || !t.source->rewind().ok()) return CURL_SEEKFUNC_CANTSEEK;
     t.sent = 0;
-    t.pendingReadError.reset();
     return CURL_SEEKFUNC_OK;
   }
 };
 
 }  // namespace
 
-std::string redactUrl(const std::string& url) {
-  std::string out = url.substr(0, url.find_first_of("?#"));
-  const size_t authority = out.find("://");
-  if (authority != std::string::npos) {
-    const size_t start = authority + 3;
-    const size_t end = out.find('/', start);
-    const size_t at = out.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at != std::string::npos && at >= start) out.erase(start, at + 1 - start);
-  }
-  return out;
-}
-
-std::string hideSecret(std::string text, std::string_view secret) {
-  if (secret.empty()) return text;
-  constexpr std::string_view kMark = "[redacted]";
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMark.size())) {
-    text.replace(at, secret.size(), kMark);
-  }
-  return text;
-}
-
-std::variant<HttpRequest, Error> HttpRequest::make(std::string method, std::string url, std::string_view secret) {
-  const auto parseError = [&](const std::string& why) {
-    return Error("parse \"" + hideSecret(redactUrl(url), secret) + "\": " + why);
-  };
-  for (size_t i = 0; i < url.size(); ++i) {
-    const auto b = static_cast<unsigned char>(url[i]);
-    if (b < 0x20 || b == 0x7f) return parseError("invalid control character in URL");
-  }
-  const size_t queryStart = url.find_first_of("?#");
-  for (size_t i = 0; i < std::min(url.size(), queryStart); ++i) {
-    if (url[i] == '%' && (i + 2 >= url.size() || !isHex(url[i + 1]) || !isHex(url[i + 2]))) {
-      return parseError("invalid URL escape \"" + url.substr(i, 3) + "\"");
-    }
-  }
+Result<HttpRequest> HttpRequest::make(std::string method, std::string url, std::string_view secret) {
+  DROVIX_TRY(checkUrl(url, secret));
   return HttpRequest(std::move(method), std::move(url));
 }
 
@@ -238,7 +171,7 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : impl_(std::make_unique<Impl>()) {
-  CURLSH* pool = sharedPool();  // initialises libcurl before the first handle
+  CURLSH* pool = connectionPool();  // initialises libcurl before the first handle
   impl_->handle = curl_easy_init();
   curl_easy_setopt(impl_->handle, CURLOPT_SHARE, pool);
   impl_->timeout = timeout;
@@ -247,24 +180,26 @@ HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : 
 
 HttpClient::~HttpClient() { curl_easy_cleanup(impl_->handle); }
 
-std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request,
-                                                      std::initializer_list<long> bodyless) {
+Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const ExpectedAnswer& expected) {
   const std::string shown = hideSecret(redactUrl(request.url_), impl_->secret);
-  const auto failure = [&](const std::string& cause) {
+  const auto exchangeFailure = [&](const std::string& cause) {
     return Error(methodWord(request.method_) + " \"" + shown + "\": " + hideSecret(cause, impl_->secret));
+  };
+  const auto noAnswer = [&](const std::string& cause) {
+    return exchangeFailure(cause).withPrefix(expected.noAnswerPrefix);
   };
 
   const std::string scheme = schemeOf(request.url_);
-  if (scheme != "http" && scheme != "https") return failure("unsupported protocol scheme \"" + scheme + "\"");
+  if (scheme != "http" && scheme != "https") return noAnswer("unsupported protocol scheme \"" + scheme + "\"");
   for (const auto& [name, value] : request.headers_) {
-    if (!validHeaderValue(value)) return failure("invalid header field value for \"" + name + "\"");
+    if (!validHeaderValue(value)) return noAnswer("invalid header field value for \"" + name + "\"");
   }
 
   CURL* h = impl_->handle;
   curl_easy_reset(h);  // keeps the open connections and the shared pool
   Transfer t;
   t.handle = h;
-  t.bodyless = &bodyless;
+  t.expected = &expected;
   char errorText[CURL_ERROR_SIZE] = "";
 
   curl_easy_setopt(h, CURLOPT_URL, request.url_.c_str());
@@ -317,18 +252,20 @@ std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request
   curl_slist_free_all(headers);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 
-  const std::string cause = t.bodyError ? t.bodyError->message() : errorText[0] ? errorText : curl_easy_strerror(rc);
+  const std::string cause = !t.bodySent.ok() ? t.bodySent.error().message() : errorText[0] ? errorText : curl_easy_strerror(rc);
   const bool failed = rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.cutShort);
   // A body that could not be sent whole fails the request, whatever answer
   // the server gave to the part it got.
-  if (failed && (t.bodyError || !t.answered())) return failure(cause);
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &t.response.status);
+  if (failed && (!t.bodySent.ok() || !t.answered())) return noAnswer(cause);
+  HttpResponse& response = t.response;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   // Status 0: what answered was not the server (a proxy refusing the tunnel
   // is reported by libcurl's text); never shown as the server's answer.
-  if (t.response.status == 0) return failure(cause);
-  if (failed) t.response.bodyError = failure(cause);
+  if (response.status == 0) return noAnswer(cause);
+  if (failed) response.bodyRead = exchangeFailure(cause);
+  if (!isAccepted(expected, response.status)) return rejected(expected, response, impl_->secret);
 
-  if (request.source_ && t.response.status >= 200 && t.response.status < 300) {
+  if (request.source_) {
     // libcurl stops sending when an answer comes, and counts that as done.
     // Bytes count as sent once they left libcurl for the connection; after a
     // redirect only those of the last attempt count.
@@ -336,11 +273,11 @@ std::variant<HttpResponse, Error> HttpClient::perform(const HttpRequest& request
     curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &onWire);
     const std::int64_t sent = std::min<std::int64_t>(t.sent, onWire);
     if (sent < t.length) {
-      return Error("the server answered before the whole file was sent (" + std::to_string(sent) + " of " +
-                   std::to_string(t.length) + " bytes)");
+      return Error(expected.noAnswerPrefix + ": the server answered before the whole file was sent (" +
+                   std::to_string(sent) + " of " + std::to_string(t.length) + " bytes)");
     }
   }
-  return std::move(t.response);
+  return std::move(response);
 }
 
 }  // namespace drovix

@@ -3,26 +3,31 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "base/error.h"
+#include "base/result.h"
 #include "service/byte_source.h"
 
 namespace drovix {
+
+/// The most of an answer's body that is kept in memory: far more than any
+/// JSON answer of the service, and a bound on what a hostile one can cost.
+inline constexpr std::size_t kMaxAnswerBytes = 1 << 20;
+
+/// The most of a refused answer's body that its error text shows.
+inline constexpr std::size_t kShownBodyBytes = 4096;
 
 /// One HTTP request: method, address, headers, and an optional body held in
 /// memory or streamed from a ByteSource of a declared length.
 class HttpRequest {
  public:
-  /// Fails when the address cannot be parsed (control characters, bad escapes);
-  /// the error shows the address without `secret`.
-  static std::variant<HttpRequest, Error> make(std::string method, std::string url, std::string_view secret = {});
+  /// Fails when the address cannot be parsed (see checkUrl); the error shows
+  /// the address without `secret`.
+  static Result<HttpRequest> make(std::string method, std::string url, std::string_view secret = {});
 
   /// Sets a header to exactly one value, replacing any earlier one.
   void setHeader(const std::string& name, std::string value);
@@ -49,27 +54,23 @@ class HttpRequest {
   std::int64_t length_ = 0;
 };
 
-/// The most of an answer's body that is kept in memory: far more than any
-/// JSON answer of the service, and a bound on what a hostile one can cost.
-inline constexpr std::size_t kMaxAnswerBytes = 1 << 20;
+/// What a request expects of its answer, and how its failures read.
+struct ExpectedAnswer {
+  std::vector<long> accepted;   ///< the statuses that count as success
+  std::string noAnswerPrefix;   ///< no answer: "<prefix>: <Method> \"<address>\": <cause>"
+  std::string rejectedPrefix;   ///< any other status: "<prefix> (<status>): <body>"
+  bool keepBody = true;         ///< false: an accepted answer's body is drained and dropped
+};
 
-/// The status of an answer and, when it was asked for, its body: whole, or
-/// up to the point where reading it failed (then `bodyError` says why), or
+/// An accepted answer: its status and, when it was asked for, its body,
+/// whole, or up to where reading it failed (then `bodyRead` says why), or
 /// its first kMaxAnswerBytes when it was longer (then `cut` is set).
 struct HttpResponse {
   long status = 0;
   std::string body;
   bool cut = false;
-  Status bodyError;
+  Status bodyRead;
 };
-
-/// The address as error texts may show it: without user info, query and
-/// fragment, which can hold credentials.
-std::string redactUrl(const std::string& url);
-
-/// `text` with every occurrence of `secret` replaced by "[redacted]": a server
-/// may echo a credential in what it sends, and none may show.
-std::string hideSecret(std::string text, std::string_view secret);
 
 /// One connection-reusing client with a time-out per request as a whole.
 /// Only http and https are spoken, for requests and redirects alike. Its
@@ -81,13 +82,12 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  /// Performs `request`. The answer's body is kept unless its status is one of
-  /// `bodyless` (for those it is drained and dropped). No answer gives an
-  /// error: '<Method> "<address>": <cause>'; an answer whose body breaks off
-  /// is a response with `bodyError` set. A success status that came before
-  /// the whole streamed body was sent is an error too: the server cannot
-  /// have what it claims to have taken.
-  std::variant<HttpResponse, Error> perform(const HttpRequest& request, std::initializer_list<long> bodyless = {});
+  /// Performs `request` and returns its answer when `expected` accepts it.
+  /// Otherwise an error: no answer; a status not accepted (its body cut to
+  /// kShownBodyBytes); or an accepted status that came before the whole
+  /// streamed body was sent, since the server cannot have what it claims
+  /// to have taken.
+  Result<HttpResponse> perform(const HttpRequest& request, const ExpectedAnswer& expected);
 
  private:
   struct Impl;

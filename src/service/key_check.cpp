@@ -4,20 +4,13 @@
 
 namespace drovix {
 
-Status doValidateKey(const std::string& key) {
+Status checkApiKey(const std::string& key) {
   if (key.empty()) return Error("key cannot be empty");
-
-  auto built = serviceRequest("GET", "/apiKey/healthCheck", key);
-  if (auto* error = std::get_if<Error>(&built)) return Error::wrap("failed to create request", std::move(*error));
-  const HttpRequest& request = std::get<HttpRequest>(built);
-
+  DROVIX_ASSIGN_OR_RETURN(const HttpRequest request,
+                          serviceRequest("GET", "/apiKey/healthCheck", key).withPrefix("failed to create request"));
   HttpClient client(kKeyCheckTimeout, key);
-  auto answer = client.perform(request, {200});
-  if (auto* error = std::get_if<Error>(&answer)) return Error::wrap("request error", std::move(*error));
-  const HttpResponse& response = std::get<HttpResponse>(answer);
-
-  if (response.status == 200) return std::nullopt;
-  return unacceptedStatus("server rejected key", response, key);
+  DROVIX_TRY(client.perform(request, {{200}, "request error", "server rejected key", /*keepBody=*/false}));
+  return {};
 }
 
 }  // namespace drovix

@@ -10,18 +10,23 @@ namespace drovix {
 /// Counts the bytes read from the build file during its upload and, when a
 /// channel is given, offers the fraction read so far after every read
 /// without ever waiting for a receiver.
-struct progressReader : ByteSource {
-  progressReader(ByteSource& reader, std::int64_t total, ProgressChannel* channel)
-      : Reader(reader), total(total), progChan(channel) {}
+class ProgressReader : public ByteSource {
+ public:
+  ProgressReader(ByteSource& source, std::int64_t total, ProgressChannel* channel)
+      : source_(source), total_(total), channel_(channel) {}
 
-  ReadResult Read(char* buffer, std::size_t size) override;
+  Result<std::size_t> read(char* buffer, std::size_t size) override;
   /// Rewinds the file and starts counting again.
-  Status Rewind() override;
+  Status rewind() override;
 
-  ByteSource& Reader;
-  std::int64_t total;
-  std::int64_t uploaded = 0;
-  ProgressChannel* progChan;
+  /// Bytes read so far.
+  std::int64_t uploaded() const { return uploaded_; }
+
+ private:
+  ByteSource& source_;
+  std::int64_t total_;
+  std::int64_t uploaded_ = 0;
+  ProgressChannel* channel_;
 };
 
 }  // namespace drovix

@@ -1,10 +1,11 @@
+#include "base/path.h"
 #include "base/read_only_file.h"
 #include "service/answers.h"
 #include "service/client.h"
 #include "service/http.h"
-#include "service/json_encode.h"
 #include "service/progress_reader.h"
 #include "service/service_request.h"
+#include "service/url.h"
 
 namespace drovix {
 
@@ -18,95 +19,63 @@ struct ChannelCloser {
   }
 };
 
-using Result = std::pair<std::string, Status>;
-
-Result fail(Error error) { return {std::string(), std::move(error)}; }
-
 Error tooLarge() { return Error("the answer is larger than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB"); }
+
+/// Asks the service where the file's bytes go.
+Result<SignedUrlAnswer> askForSignedUrl(HttpClient& client, const std::string& key, const std::string& fileName,
+                                        std::int64_t size) {
+  DROVIX_ASSIGN_OR_RETURN(const HttpRequest request,
+                          serviceJsonPost("/apiKey/releaseSignedUrl", key, {{"fileName", fileName}, {"fileSize", size}}));
+  const ExpectedAnswer expected{{200}, "failed to get signed URL", "failed to get signed URL"};
+  DROVIX_ASSIGN_OR_RETURN(const HttpResponse response, client.perform(request, expected));
+
+  Result<SignedUrlAnswer> decoded = decodeSignedUrlAnswer(response.body);
+  if (!decoded.ok()) {
+    // Only the first value counts, so a long answer fails only if that is cut.
+    const Error cause = response.cut ? tooLarge() : Error(hideSecret(decoded.error().message(), key));
+    return cause.withPrefix("failed to parse signed URL response");
+  }
+  if (decoded->url.empty() || decoded->id.empty()) return Error("invalid signed URL response: missing signedUrl or id");
+  return decoded;
+}
+
+/// Sends the file's `size` bytes to `url`, offering progress on `progress`.
+Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, std::int64_t size,
+               ProgressChannel* progress, const std::string& key) {
+  FileSource source(file);
+  ProgressReader reader(source, size, progress);
+  DROVIX_ASSIGN_OR_RETURN(HttpRequest request, HttpRequest::make("PUT", url, key));
+  request.setBodySource(&reader, size);
+  request.setHeader("Content-Type", "application/octet-stream");
+  const ExpectedAnswer expected{{200, 201, 202}, "upload to signed URL failed", "upload to signed URL failed", false};
+  DROVIX_TRY(client.perform(request, expected));
+  return {};
+}
+
+/// Tells the service the upload `id` is complete; returns the share URL.
+Result<std::string> releaseUpload(HttpClient& client, const std::string& key, const std::string& id) {
+  DROVIX_ASSIGN_OR_RETURN(const HttpRequest request, serviceJsonPost("/apiKey/release", key, {{"apkUrlUUID", id}}));
+  DROVIX_ASSIGN_OR_RETURN(const HttpResponse response,
+                          client.perform(request, {{200}, "release API failed", "release API failed"}));
+  if (!response.bodyRead.ok()) return response.bodyRead.error().withPrefix("failed to read release API response");
+  if (response.cut) return tooLarge().withPrefix("failed to parse release API response");
+  Result<std::string> shareUrl = shareUrlFromReleaseAnswer(response.body);
+  if (!shareUrl.ok()) return Error(hideSecret(shareUrl.error().message(), key)).withPrefix("failed to parse release API response");
+  return hideSecret(*std::move(shareUrl), key);
+}
 
 }  // namespace
 
-std::string baseName(const std::string& path) {
-  if (path.empty()) return ".";
-  const size_t last = path.find_last_not_of('/');
-  if (last == std::string::npos) return "/";
-  const std::string trimmed = path.substr(0, last + 1);
-  const size_t slash = trimmed.rfind('/');
-  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
-Result doUploadApp(const std::string& key, const std::string& path, ProgressChannel* progress) {
+Result<std::string> uploadBuild(const std::string& key, const std::string& path, ProgressChannel* progress) {
   ChannelCloser channelCloser{progress};
-
-  auto opened = ReadOnlyFile::open(path);
-  if (auto* error = std::get_if<Error>(&opened)) return fail(std::move(*error));
-  ReadOnlyFile& file = std::get<ReadOnlyFile>(opened);
-
-  auto sized = file.size();
-  if (auto* error = std::get_if<Error>(&sized)) return fail(std::move(*error));
-  const std::int64_t size = std::get<std::int64_t>(sized);
-
-  // Each answer's body lives until the sequence returns, like the file.
-  auto built = serviceRequest("POST", "/apiKey/releaseSignedUrl", key);
-  if (auto* error = std::get_if<Error>(&built)) return fail(std::move(*error));
-  HttpRequest& signedUrlRequest = std::get<HttpRequest>(built);
-  signedUrlRequest.setHeader("Content-Type", "application/json");
-  signedUrlRequest.setBody(encodeJson({{"fileName", baseName(path)}, {"fileSize", size}}));
-
+  DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path));
+  DROVIX_ASSIGN_OR_RETURN(const std::int64_t size, file.size());
   HttpClient client(kUploadRequestTimeout, key);
-  auto signedAnswer = client.perform(signedUrlRequest);
-  if (auto* error = std::get_if<Error>(&signedAnswer)) return fail(Error::wrap("failed to get signed URL", std::move(*error)));
-  const HttpResponse& signedResponse = std::get<HttpResponse>(signedAnswer);
-  if (signedResponse.status != 200) return fail(unacceptedStatus("failed to get signed URL", signedResponse, key));
-
-  auto decoded = decodeSignedUrlAnswer(signedResponse.body);
-  if (auto* error = std::get_if<Error>(&decoded)) {
-    // Only the first value counts, so a long answer fails only if that is cut.
-    if (signedResponse.cut) return fail(Error::wrap("failed to parse signed URL response", tooLarge()));
-    return fail(Error::wrap("failed to parse signed URL response", Error(hideSecret(error->message(), key))));
-  }
-  const signedUrlResponse& target = std::get<signedUrlResponse>(decoded);
-  if (target.SignedUrl.empty() || target.Id.empty()) {
-    return fail(Error("invalid signed URL response: missing signedUrl or id"));
-  }
-
-  FileSource source(file);
-  progressReader reader(source, size, progress);
-  auto builtPut = HttpRequest::make("PUT", target.SignedUrl, key);
-  if (auto* error = std::get_if<Error>(&builtPut)) return fail(std::move(*error));
-  HttpRequest& putRequest = std::get<HttpRequest>(builtPut);
-  putRequest.setBodySource(&reader, size);
-  putRequest.setHeader("Content-Type", "application/octet-stream");
-
-  auto putAnswer = client.perform(putRequest, {200, 201, 202});
-  if (auto* error = std::get_if<Error>(&putAnswer)) return fail(Error::wrap("upload to signed URL failed", std::move(*error)));
-  const HttpResponse& putResponse = std::get<HttpResponse>(putAnswer);
-  if (putResponse.status != 200 && putResponse.status != 201 && putResponse.status != 202) {
-    return fail(unacceptedStatus("upload to signed URL failed", putResponse, key));
-  }
-
-  auto builtRelease = serviceRequest("POST", "/apiKey/release", key);
-  if (auto* error = std::get_if<Error>(&builtRelease)) return fail(std::move(*error));
-  HttpRequest& releaseRequest = std::get<HttpRequest>(builtRelease);
-  releaseRequest.setHeader("Content-Type", "application/json");
-  releaseRequest.setBody(encodeJson({{"apkUrlUUID", target.Id}}));
-
-  auto releaseAnswer = client.perform(releaseRequest);
-  if (auto* error = std::get_if<Error>(&releaseAnswer)) return fail(Error::wrap("release API failed", std::move(*error)));
-  const HttpResponse& releaseResponse = std::get<HttpResponse>(releaseAnswer);
-  if (releaseResponse.status != 200) return fail(unacceptedStatus("release API failed", releaseResponse, key));
-  if (releaseResponse.bodyError) {
-    return fail(Error::wrap("failed to read release API response", Error(*releaseResponse.bodyError)));
-  }
-
-  if (releaseResponse.cut) return fail(Error::wrap("failed to parse release API response", tooLarge()));
-  auto shareUrl = shareUrlFromReleaseAnswer(releaseResponse.body);
-  if (auto* error = std::get_if<Error>(&shareUrl)) {
-    return fail(Error::wrap("failed to parse release API response", Error(hideSecret(error->message(), key))));
-  }
-
+  DROVIX_ASSIGN_OR_RETURN(const SignedUrlAnswer target, askForSignedUrl(client, key, baseName(path), size));
+  DROVIX_TRY(putFile(client, target.url, file, size, progress, key));
+  DROVIX_ASSIGN_OR_RETURN(std::string shareUrl, releaseUpload(client, key, target.id));
   if (progress) progress->send(1.0);
-  return {hideSecret(std::get<std::string>(std::move(shareUrl)), key), std::nullopt};
+  return shareUrl;
 }
 
 }  // namespace drovix

@@ -51,19 +51,17 @@ Status validateBuildFile(const std::string& path) {
   }
 
   // Non-blocking, so that a FIFO without a writer cannot stall the check.
-  auto opened = ReadOnlyFile::open(path, /*nonBlocking=*/true);
-  if (auto* error = std::get_if<Error>(&opened)) return Error::wrap("could not open file", std::move(*error));
-  ReadOnlyFile& file = std::get<ReadOnlyFile>(opened);
+  DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path, /*nonBlocking=*/true).withPrefix("could not open file"));
 
   std::array<unsigned char, 4> header{};
-  auto read = file.read(reinterpret_cast<char*>(header.data()), header.size());
-  if (auto* error = std::get_if<Error>(&read)) return Error::wrap("could not read file header", std::move(*error));
-  if (std::get<std::size_t>(read) == 0) return Error::wrap("could not read file header", endOfFile());
+  DROVIX_ASSIGN_OR_RETURN(const std::size_t count, file.read(reinterpret_cast<char*>(header.data()), header.size())
+                                                       .withPrefix("could not read file header"));
+  if (count == 0) return endOfFile().withPrefix("could not read file header");
 
   if (header != kZipLocalFileHeader) {
     return Error("invalid file format: not a valid ZIP archive (missing magic number)");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace drovix

@@ -30,7 +30,7 @@ class ValidateBuildFileTest : public ::testing::Test {
     fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
     std::ofstream(name, std::ios::binary) << bytes;
   }
-  static std::string message(const Status& s) { return s ? s->message() : "<none>"; }
+  static std::string message(const Status& s) { return s.ok() ? "<none>" : s.error().message(); }
 
   fs::path dir_;
 };
@@ -69,8 +69,9 @@ TEST_F(ValidateBuildFileTest, JudgesExtensionAndSignature) {
       {"notes.ipa", "just some text\n", sigErr},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("path: " + c.path);
     if (!c.content.empty()) write(c.path, c.content);
-    EXPECT_EQ(message(validateBuildFile(c.path)), c.want) << "path: " << c.path;
+    EXPECT_EQ(message(validateBuildFile(c.path)), c.want);
   }
 }
 
@@ -81,11 +82,7 @@ TEST_F(ValidateBuildFileTest, WrongExtensionIsReportedWithoutTouchingTheFile) {
 
 TEST_F(ValidateBuildFileTest, EmptyFileFailsAtTheReadWithEndOfFile) {
   write("app.apk", "");
-  const Status s = validateBuildFile("app.apk");
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->message(), "could not read file header: EOF");
-  ASSERT_NE(s->cause(), nullptr);
-  EXPECT_EQ(s->cause()->message(), "EOF");
+  EXPECT_EQ(message(validateBuildFile("app.apk")), "could not read file header: EOF");
 }
 
 TEST_F(ValidateBuildFileTest, DirectoryFailsAtTheReadNamingThePath) {
