@@ -6,6 +6,7 @@
 
 #include "base/file_error.h"
 #include "base/read_only_file.h"
+#include "base/utf8.h"
 
 namespace drovix {
 
@@ -19,17 +20,15 @@ std::string toLowerUnicode(const std::string& text) {
   out.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    utf8proc_int32_t c = -1;
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + pos;
-    const utf8proc_ssize_t n = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
-    if (n <= 0 || c < 0) {
+    const Utf8Char c = decodeUtf8(text, pos);
+    if (c.length == 0) {
       out += text[pos++];
       continue;
     }
-    utf8proc_uint8_t buf[4];
-    const utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
-    pos += static_cast<size_t>(n);
+    utf8proc_uint8_t lower[4];
+    const utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_tolower(static_cast<utf8proc_int32_t>(c.codePoint)), lower);
+    out.append(reinterpret_cast<const char*>(lower), static_cast<size_t>(n));
+    pos += c.length;
   }
   return out;
 }
