@@ -1,6 +1,9 @@
 // The headless run of the real binary, end to end against a fake release service.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -81,6 +84,12 @@ TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
   write("empty.apk", "");
   write("text.ipa", "not a zip\n");
   fs::create_directory("dir.apk");
+  // A pipe that holds a whole build, as `cat app.apk | drovix fed.apk` through a link to /dev/stdin gives.
+  ASSERT_EQ(::mkfifo("fed.apk", 0600), 0);
+  const int writer = ::open("fed.apk", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, kApk.data(), kApk.size()), static_cast<ssize_t>(kApk.size()));
+  fs::create_symlink("/dev/null", "null.apk");
   struct Case {
     std::string path, error;
   };
@@ -91,14 +100,18 @@ TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
       {"empty.apk", "could not read file header: EOF"},
       {"text.ipa", "invalid file format: not a valid ZIP archive (missing magic number)"},
       {"dir.apk", "could not read file header: read dir.apk: is a directory"},
+      {"fed.apk", "could not open file: open fed.apk: not a regular file"},
+      {"null.apk", "could not open file: open null.apk: not a regular file"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     ProgramResult r = run({c.path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(logMessages(r.err), (std::vector<std::string>{"Running in headless mode...", "Validating file...",
                                                             "Validation failed: " + c.error}));
   }
+  ::close(writer);
   EXPECT_TRUE(service.requests().empty());
 }
 

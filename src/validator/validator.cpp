@@ -50,8 +50,7 @@ Status validateBuildFile(const std::string& path) {
     return Error("invalid file extension " + ext + ": must be .apk, .aab, or .ipa");
   }
 
-  // Non-blocking, so that a FIFO without a writer cannot stall the check.
-  auto opened = ReadOnlyFile::open(path, /*nonBlocking=*/true);
+  auto opened = ReadOnlyFile::open(path);
   if (auto* error = std::get_if<Error>(&opened)) return Error::wrap("could not open file", std::move(*error));
   ReadOnlyFile& file = std::get<ReadOnlyFile>(opened);
 
