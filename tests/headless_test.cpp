@@ -157,6 +157,35 @@ TEST_F(HeadlessTest, CompleteUploadLogsSixLinesAndSendsTheExactRequests) {
   EXPECT_EQ(release.body, R"({"apkUrlUUID":"build-1"})");
 }
 
+TEST_F(HeadlessTest, ClosedStandardDescriptorsKeepTheLogOutOfTheRequests) {
+  // The first file or socket opened takes the lowest closed descriptor; the
+  // log, written to descriptor 2, must not end up in a connection.
+  const std::vector<std::vector<int>> closedSets = {{0, 1, 2}, {2}};
+  const std::vector<std::string> routes = {
+      "GET " + kBase + "/apiKey/healthCheck", "POST " + kBase + "/apiKey/releaseSignedUrl",
+      std::string("PUT ") + FakeReleaseService::kUploadPath, "POST " + kBase + "/apiKey/release"};
+  for (const auto& closed : closedSets) {
+    std::string names;
+    for (int fd : closed) names += std::to_string(fd) + " ";
+    SCOPED_TRACE("closed: " + names);
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    ProgramResult r = runProgram(DROVIX_FAKE_HTTP_BIN, {"builds/app.apk"},
+                                 {{"DROVIX_API_KEY", kKey}, {"PATH", "/usr/bin:/bin"}}, closed);
+    EXPECT_EQ(r.status, 0);
+    const auto requests = service.requests();
+    std::vector<std::string> seen;
+    for (const auto& request : requests) {
+      seen.push_back(request.method + " " + request.path);
+      EXPECT_EQ(request.body.find("Validating"), std::string::npos) << request.body;
+    }
+    EXPECT_EQ(seen, routes);
+    if (requests.size() == 4) {
+      EXPECT_EQ(requests[0].body, "");
+      EXPECT_TRUE(requests[2].body == kApk) << "uploaded bytes differ from the file";
+    }
+  }
+}
+
 TEST_F(HeadlessTest, FileNamesAreSentEscapedAndPathsLoggedUnchanged) {
   FakeReleaseService service(DROVIX_TEST_PORT);
   const std::string name = "Ünïcode <\"a&b\"> Build.APK";
