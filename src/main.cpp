@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +51,18 @@ void writeOut(std::string_view text) {
 }
 
 void showHelp() { writeOut(kHelpText); }
+
+/// Opens /dev/null on each closed standard descriptor, so that no file or
+/// socket opened later takes its number: the log, written to descriptor 2,
+/// would land in whatever did, such as the key check's connection.
+void fillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number is taken, and the ones below `fd` are open by now.
+    // Without /dev/null the run cannot be made safe, and there is nowhere to say so.
+    if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) std::_Exit(1);
+  }
+}
 
 bool stdoutIsTerminal() {
   termios attributes{};
@@ -103,6 +117,7 @@ bool stdoutIsTerminal() {
 
 int main(int argc, char** argv) {
   using namespace drovix;
+  fillClosedStandardDescriptors();
   // A closed output pipe must not kill the process: write errors are ignored.
   ::signal(SIGPIPE, SIG_IGN);
   setConfig(loadConfig());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -340,6 +341,13 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
          fs::create_directory("builds/app.apk");
        },
        putPrefix + "read builds/app.apk: is a directory"},
+      // A pipe without a writer would hold a blocking open forever.
+      {"replaced by a pipe", "GET " + kBase + "/apiKey/healthCheck",
+       [] {
+         fs::remove("builds/app.apk");
+         ::mkfifo("builds/app.apk", 0600);
+       },
+       "Upload failed: open builds/app.apk: not a regular file"},
       {"shrunk", "POST " + kSignedUrlRoute, [] { fs::resize_file("builds/app.apk", 100); },
        putPrefix + "http: ContentLength=" + std::to_string(kApk.size()) + " with Body length 100"},
       {"grown", "POST " + kSignedUrlRoute, [] { std::ofstream("builds/app.apk", std::ios::app) << "more bytes"; }, ""},

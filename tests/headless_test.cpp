@@ -1,6 +1,9 @@
 // The headless run of the real binary, end to end against a fake release service.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -81,6 +84,12 @@ TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
   write("empty.apk", "");
   write("text.ipa", "not a zip\n");
   fs::create_directory("dir.apk");
+  // A pipe that holds a whole build, as `cat app.apk | drovix fed.apk` through a link to /dev/stdin gives.
+  ASSERT_EQ(::mkfifo("fed.apk", 0600), 0);
+  const int writer = ::open("fed.apk", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, kApk.data(), kApk.size()), static_cast<ssize_t>(kApk.size()));
+  fs::create_symlink("/dev/null", "null.apk");
   struct Case {
     std::string path, error;
   };
@@ -91,14 +100,18 @@ TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
       {"empty.apk", "could not read file header: EOF"},
       {"text.ipa", "invalid file format: not a valid ZIP archive (missing magic number)"},
       {"dir.apk", "could not read file header: read dir.apk: is a directory"},
+      {"fed.apk", "could not open file: open fed.apk: not a regular file"},
+      {"null.apk", "could not open file: open null.apk: not a regular file"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
     ProgramResult r = run({c.path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(logMessages(r.err), (std::vector<std::string>{"Running in headless mode...", "Validating file...",
                                                             "Validation failed: " + c.error}));
   }
+  ::close(writer);
   EXPECT_TRUE(service.requests().empty());
 }
 
@@ -142,6 +155,35 @@ TEST_F(HeadlessTest, CompleteUploadLogsSixLinesAndSendsTheExactRequests) {
   EXPECT_EQ(release.header("Authorization"), "Bearer " + kKey);
   EXPECT_EQ(release.header("Content-Type"), "application/json");
   EXPECT_EQ(release.body, R"({"apkUrlUUID":"build-1"})");
+}
+
+TEST_F(HeadlessTest, ClosedStandardDescriptorsKeepTheLogOutOfTheRequests) {
+  // The first file or socket opened takes the lowest closed descriptor; the
+  // log, written to descriptor 2, must not end up in a connection.
+  const std::vector<std::vector<int>> closedSets = {{0, 1, 2}, {2}};
+  const std::vector<std::string> routes = {
+      "GET " + kBase + "/apiKey/healthCheck", "POST " + kBase + "/apiKey/releaseSignedUrl",
+      std::string("PUT ") + FakeReleaseService::kUploadPath, "POST " + kBase + "/apiKey/release"};
+  for (const auto& closed : closedSets) {
+    std::string names;
+    for (int fd : closed) names += std::to_string(fd) + " ";
+    SCOPED_TRACE("closed: " + names);
+    FakeReleaseService service(DROVIX_TEST_PORT);
+    ProgramResult r = runProgram(DROVIX_FAKE_HTTP_BIN, {"builds/app.apk"},
+                                 {{"DROVIX_API_KEY", kKey}, {"PATH", "/usr/bin:/bin"}}, closed);
+    EXPECT_EQ(r.status, 0);
+    const auto requests = service.requests();
+    std::vector<std::string> seen;
+    for (const auto& request : requests) {
+      seen.push_back(request.method + " " + request.path);
+      EXPECT_EQ(request.body.find("Validating"), std::string::npos) << request.body;
+    }
+    EXPECT_EQ(seen, routes);
+    if (requests.size() == 4) {
+      EXPECT_EQ(requests[0].body, "");
+      EXPECT_TRUE(requests[2].body == kApk) << "uploaded bytes differ from the file";
+    }
+  }
 }
 
 TEST_F(HeadlessTest, FileNamesAreSentEscapedAndPathsLoggedUnchanged) {

@@ -16,8 +16,10 @@ struct ProgramResult {
 
 /// Runs `program` with `args` (argument 0 is added) and an environment of
 /// `env` only, standard input from /dev/null and both outputs captured in
-/// pipes, so that it never sees a terminal. Kills it after 120 s.
+/// pipes, so that it never sees a terminal. Kills it after 120 s. The
+/// standard descriptors in `closed` (0, 1, 2) are closed when it starts
+/// instead, as a shell's `<&- >&- 2>&-` leaves them.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env);
+                         const std::map<std::string, std::string>& env, const std::vector<int>& closed = {});
 
 }  // namespace drovix::testing

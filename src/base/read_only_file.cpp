@@ -10,12 +10,23 @@
 
 namespace drovix {
 
-Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path, bool nonBlocking) {
+Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   // A path with a NUL byte would name another file once passed to the system.
   if (path.find('\0') != std::string::npos) return fileError("open", path, EINVAL);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0));
+  // Non-blocking, so that a FIFO without a writer cannot stall the open; not
+  // the controlling terminal, should the path name one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fileError("open", path, errno);
-  return ReadOnlyFile(fd, path);
+  ReadOnlyFile file(fd, path);
+  // The open descriptor is asked, not the path, which may name another file by now.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fileError("stat", path, errno);
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return fileError("open", path, "not a regular file");
+  // Reads wait again as they always did: some file systems (FUSE) hand the
+  // flag to their server, which may then answer "try again".
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fileError("open", path, errno);
+  return file;
 }
 
 ReadOnlyFile::~ReadOnlyFile() {

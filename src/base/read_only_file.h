@@ -8,13 +8,16 @@
 
 namespace drovix {
 
-/// A file opened for reading only, closed when it goes out of scope. Its
-/// failures read as the file layer's errors: "open <path>: ...".
+/// A regular file opened for reading only, closed when it goes out of scope.
+/// Its failures read as the file layer's errors: "open <path>: ...".
 class ReadOnlyFile {
  public:
-  /// Opens `path`. `nonBlocking` keeps a FIFO without a writer from stalling
-  /// the open and the reads.
-  static Result<ReadOnlyFile> open(const std::string& path, bool nonBlocking = false);
+  /// Opens `path`, which must name a regular file (through links or not). A
+  /// pipe, a device or a socket is refused: its bytes can be read only once,
+  /// so the build file check would take the upload's first bytes, and its
+  /// size is no promise of what follows. A directory is let through, for its
+  /// reads to fail as they always did.
+  static Result<ReadOnlyFile> open(const std::string& path);
 
   ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;

@@ -49,8 +49,7 @@ Status validateBuildFile(const std::string& path) {
     return Error("invalid file extension " + ext + ": must be .apk, .aab, or .ipa");
   }
 
-  // Non-blocking, so that a FIFO without a writer cannot stall the check.
-  DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path, /*nonBlocking=*/true).withPrefix("could not open file"));
+  DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path).withPrefix("could not open file"));
 
   std::array<unsigned char, 4> header{};
   DROVIX_ASSIGN_OR_RETURN(const std::size_t count, file.read(reinterpret_cast<char*>(header.data()), header.size())

@@ -1,5 +1,6 @@
 #include "validator/validator.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +93,33 @@ TEST_F(ValidateBuildFileTest, DirectoryFailsAtTheReadNamingThePath) {
 
 TEST_F(ValidateBuildFileTest, FifoWithoutWriterDoesNotHang) {
   ASSERT_EQ(::mkfifo("pipe.apk", 0600), 0);
-  EXPECT_EQ(message(validateBuildFile("pipe.apk")), "could not read file header: EOF");
+  EXPECT_EQ(message(validateBuildFile("pipe.apk")), "could not open file: open pipe.apk: not a regular file");
+}
+
+TEST_F(ValidateBuildFileTest, OnlyRegularFilesPassThroughLinksOrNot) {
+  write("real.apk", kZip);
+  ASSERT_EQ(::mkfifo("fed.apk", 0600), 0);
+  // A writer that has put a whole ZIP archive into the pipe, as `cat app.apk |` would.
+  const int writer = ::open("fed.apk", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, kZip.data(), kZip.size()), static_cast<ssize_t>(kZip.size()));
+  fs::create_symlink("/dev/null", "null.apk");
+  fs::create_symlink("/dev/zero", "zero.ipa");
+  fs::create_symlink(dir_ / "real.apk", "link.aab");
+  struct Case {
+    std::string path, want;
+  };
+  const Case cases[] = {
+      {"fed.apk", "could not open file: open fed.apk: not a regular file"},
+      {"null.apk", "could not open file: open null.apk: not a regular file"},
+      {"zero.ipa", "could not open file: open zero.ipa: not a regular file"},
+      {"link.aab", "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(message(validateBuildFile(c.path)), c.want);
+  }
+  ::close(writer);
 }
 
 }  // namespace
