@@ -39,9 +39,6 @@ class HttpRequest {
     length_ = length;
   }
 
-  const std::string& method() const { return method_; }
-  const std::string& url() const { return url_; }
-
  private:
   friend class HttpClient;
   HttpRequest(std::string method, std::string url) : method_(std::move(method)), url_(std::move(url)) {}

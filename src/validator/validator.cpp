@@ -33,8 +33,8 @@ std::string toLowerUnicode(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
+/// The extension of the path's last element, from its last dot, lower-cased;
+/// empty when that element has no dot.
 std::string lowerCaseExtension(const std::string& path) {
   for (size_t i = path.size(); i-- > 0;) {
     if (path[i] == '/') return "";
@@ -42,6 +42,8 @@ std::string lowerCaseExtension(const std::string& path) {
   }
   return "";
 }
+
+}  // namespace
 
 Status validateBuildFile(const std::string& path) {
   const std::string ext = lowerCaseExtension(path);

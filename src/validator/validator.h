@@ -10,8 +10,4 @@ namespace drovix {
 /// extension (any case) and a file that starts with a ZIP local file header.
 Status validateBuildFile(const std::string& path);
 
-/// The extension of the path's last element, from its last dot, lower-cased;
-/// empty when that element has no dot.
-std::string lowerCaseExtension(const std::string& path);
-
 }  // namespace drovix
