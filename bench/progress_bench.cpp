@@ -1,5 +1,5 @@
 // What progress reporting costs an upload: the same upload through the
-// client's doUploadApp, interleaved, with no progress channel, with a channel
+// client's uploadBuild, interleaved, with no progress channel, with a channel
 // a receiver takes one value from per 60 Hz frame (as the screen does), and
 // with a receiver that takes every value at once (the most hand-overs).
 // Needs the bench sink listening at the address built into this program.
@@ -62,12 +62,14 @@ Sample uploadOnce(const std::string& path, Mode mode) {
   }
   const double cpuBefore = cpuSeconds();
   const auto start = Clock::now();
-  auto [shareUrl, error] = drovix::doUploadApp("bench-key", path, mode == Mode::kNone ? nullptr : &channel);
+  const drovix::Result<std::string> shareUrl =
+      drovix::uploadBuild("bench-key", path, mode == Mode::kNone ? nullptr : &channel);
   const std::chrono::duration<double> wall = Clock::now() - start;
   if (receiver.joinable()) receiver.join();
   const double cpu = cpuSeconds() - cpuBefore;
-  if (error || shareUrl.empty()) {
-    std::fprintf(stderr, "drovix-bench-progress: upload failed: %s\n", error ? error->message().c_str() : "no share URL");
+  if (!shareUrl.ok() || shareUrl->empty()) {
+    std::fprintf(stderr, "drovix-bench-progress: upload failed: %s\n",
+                 shareUrl.ok() ? "no share URL" : shareUrl.error().message().c_str());
     std::exit(1);
   }
   return {wall.count(), cpu, static_cast<double>(received)};
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: drovix-bench-progress FILE RUNS\n");
     return 2;
   }
-  drovix::setConfig(drovix::LoadConfig());
+  drovix::setConfig(drovix::loadConfig());
   const std::string path = argv[1];
   const int runs = std::atoi(argv[2]);
 
