@@ -15,7 +15,7 @@ const std::string kExtensionError = "invalid file extension : must be .apk, .aab
 using UpdateTest = ScreenFixture;
 
 TEST_F(UpdateTest, StartStatesWithAndWithoutPath) {
-  const model without = initialModel("key", "", ColorDepth::None);
+  const model without = initialModel("key", "", ColorDepth::kNone);
   EXPECT_TRUE(without.keyValid);
   EXPECT_TRUE(without.awaitFile);
   EXPECT_FALSE(without.uploading);
@@ -23,7 +23,7 @@ TEST_F(UpdateTest, StartStatesWithAndWithoutPath) {
   EXPECT_TRUE(without.textInput.focused());
   EXPECT_TRUE(without.textInput.cursor().shown());
 
-  const model with = initialModel("key", "./good.apk", ColorDepth::None);
+  const model with = initialModel("key", "./good.apk", ColorDepth::kNone);
   EXPECT_FALSE(with.awaitFile);
   EXPECT_TRUE(with.uploading);
   EXPECT_EQ(with.status, kStatusStarting);
@@ -33,17 +33,17 @@ TEST_F(UpdateTest, StartStatesWithAndWithoutPath) {
 }
 
 TEST_F(UpdateTest, InitChecksAPathGivenAtStartOnly) {
-  model idle = initialModel("key", "", ColorDepth::None);
-  EXPECT_EQ(kindOf(idle.Init(), true), CmdKind::Batch2);  // focus and start-blink
+  model idle = initialModel("key", "", ColorDepth::kNone);
+  EXPECT_EQ(kindOf(idle.Init(), true), CmdKind::kBatch2);  // focus and start-blink
   EXPECT_FALSE(idle.uploadErr);
 
-  model good = initialModel("key", "good.apk", ColorDepth::None);
-  EXPECT_EQ(kindOf(good.Init(), true), CmdKind::Batch3);  // focus, upload, wait
+  model good = initialModel("key", "good.apk", ColorDepth::kNone);
+  EXPECT_EQ(kindOf(good.Init(), true), CmdKind::kBatch3);  // focus, upload, wait
   EXPECT_EQ(good.status, kStatusStarting);
   EXPECT_TRUE(good.uploading);
 
-  model bad = initialModel("key", "notes.zip", ColorDepth::None);
-  EXPECT_EQ(kindOf(bad.Init()), CmdKind::None);
+  model bad = initialModel("key", "notes.zip", ColorDepth::kNone);
+  EXPECT_EQ(kindOf(bad.Init()), CmdKind::kNone);
   EXPECT_EQ(bad.status, kStatusValidationFailed);
   EXPECT_FALSE(bad.uploading);
   EXPECT_FALSE(bad.awaitFile);
@@ -72,88 +72,88 @@ void play(model& m, const std::vector<Step>& steps) {
     EXPECT_EQ(m.uploading, s.uploading);
     EXPECT_EQ(m.uploadErr ? m.uploadErr->message() : "", s.uploadErr);
     EXPECT_EQ(m.textInput.value(), s.field);
-    EXPECT_EQ(kindOf(cmd, s.cmd == CmdKind::Batch2 || s.cmd == CmdKind::Quit), s.cmd);
+    EXPECT_EQ(kindOf(cmd, s.cmd == CmdKind::kBatch2 || s.cmd == CmdKind::kQuit), s.cmd);
   }
 }
 
 TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload) {
-  model m = initialModel("key", "", ColorDepth::None);
+  model m = initialModel("key", "", ColorDepth::kNone);
   m.Init();
   const std::string valid = "✅ File valid: good.apk. Starting upload...";
   play(m, {
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::None},
-              {typed("good.apk "), kStatusValidationFailed, true, false, kExtensionError, "good.apk ", CmdKind::Other},
+              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
+              {typed("good.apk "), kStatusValidationFailed, true, false, kExtensionError, "good.apk ", CmdKind::kOther},
               {key("enter"), kStatusValidationFailed, true, false,
-               "invalid file extension .apk : must be .apk, .aab, or .ipa", "", CmdKind::None},
+               "invalid file extension .apk : must be .apk, .aab, or .ipa", "", CmdKind::kNone},
               {typed("good.apk"), kStatusValidationFailed, true, false,
-               "invalid file extension .apk : must be .apk, .aab, or .ipa", "good.apk", CmdKind::Other},
-              {key("enter"), valid, false, true, "", "good.apk", CmdKind::Batch2},
-              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::None},
-              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::None},
-              {typed("x"), kStatusEnterPath, true, true, "", "x", CmdKind::Other},
+               "invalid file extension .apk : must be .apk, .aab, or .ipa", "good.apk", CmdKind::kOther},
+              {key("enter"), valid, false, true, "", "good.apk", CmdKind::kBatch2},
+              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::kNone},
+              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::kNone},
+              {typed("x"), kStatusEnterPath, true, true, "", "x", CmdKind::kOther},
               {uploadMsg{Error("upload to signed URL failed (500): down"), ""}, kStatusUploadFailed, true, false,
-               "upload to signed URL failed (500): down", "x", CmdKind::None},
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::None},
+               "upload to signed URL failed (500): down", "x", CmdKind::kNone},
+              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
           });
   EXPECT_EQ(m.filePath, "x");
 }
 
 TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
+  model m = initialModel("key", "good.apk", ColorDepth::kNone);
   m.Init();
   const std::string valid = "✅ File valid: good.apk. Starting upload...";
   play(m, {
               {uploadMsg{Error("release API failed (502): bad gateway"), ""}, kStatusUploadFailed, false, false,
-               "release API failed (502): bad gateway", "", CmdKind::None},
-              {key("enter"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "", CmdKind::None},
+               "release API failed (502): bad gateway", "", CmdKind::kNone},
+              {key("enter"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "", CmdKind::kNone},
               {pasted("good.apk"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "good.apk",
-               CmdKind::Other},
-              {key("enter", true), valid, false, true, "", "good.apk", CmdKind::Batch2},
-              {uploadMsg{std::nullopt, "https://share/x"}, kStatusComplete, false, false, "", "good.apk", CmdKind::Quit},
+               CmdKind::kOther},
+              {key("enter", true), valid, false, true, "", "good.apk", CmdKind::kBatch2},
+              {uploadMsg{std::nullopt, "https://share/x"}, kStatusComplete, false, false, "", "good.apk", CmdKind::kQuit},
           });
   EXPECT_EQ(m.shareUrl, "https://share/x");
   EXPECT_TRUE(m.uploadComplete());
 }
 
 TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
-  model m = initialModel("key", "notes.zip", ColorDepth::None);
+  model m = initialModel("key", "notes.zip", ColorDepth::kNone);
   m.Init();
   const std::string err = "invalid file extension .zip: must be .apk, .aab, or .ipa";
   play(m, {
-              {key("enter"), kStatusEnterPath, true, false, err, "", CmdKind::None},
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::None},
+              {key("enter"), kStatusEnterPath, true, false, err, "", CmdKind::kNone},
+              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
           });
 }
 
 TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
   std::vector<model> states;
-  states.push_back(initialModel("key", "", ColorDepth::None));
-  states.push_back(initialModel("key", "good.apk", ColorDepth::None));  // uploading
-  model failed = initialModel("key", "notes.zip", ColorDepth::None);
+  states.push_back(initialModel("key", "", ColorDepth::kNone));
+  states.push_back(initialModel("key", "good.apk", ColorDepth::kNone));  // uploading
+  model failed = initialModel("key", "notes.zip", ColorDepth::kNone);
   failed.Init();
   states.push_back(failed);
-  model done = initialModel("key", "good.apk", ColorDepth::None);
+  model done = initialModel("key", "good.apk", ColorDepth::kNone);
   done.Update(uploadMsg{std::nullopt, "u"});
   states.push_back(done);
 
   for (const tui::KeyMsg& quitKey : {key("ctrl+c"), key("esc"), key("esc", true), key("ctrl+c", true)}) {
     for (model m : states) {
-      const std::string before = m.View(ColorDepth::None);
+      const std::string before = m.View(ColorDepth::kNone);
       const std::string status = m.status;
-      EXPECT_EQ(kindOf(m.Update(quitKey), true), CmdKind::Quit) << quitKey.name();
+      EXPECT_EQ(kindOf(m.Update(quitKey), true), CmdKind::kQuit) << quitKey.name();
       EXPECT_EQ(m.status, status);
-      EXPECT_EQ(m.View(ColorDepth::None), before);
+      EXPECT_EQ(m.View(ColorDepth::kNone), before);
     }
   }
 }
 
 TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
-  model m = initialModel("key", "", ColorDepth::None);
+  model m = initialModel("key", "", ColorDepth::kNone);
   m.Init();
   for (const tui::Msg& msg : {tui::Msg(key("ctrl+j")), tui::Msg(pasted("a\nb\r\n.apk\t")), tui::Msg(typed("q")),
                               tui::Msg(tui::WindowSizeMsg{80, 24}), tui::Msg(tui::WindowSizeMsg{20, 5})}) {
     const tui::Cmd cmd = m.Update(msg);
-    EXPECT_NE(kindOf(cmd, false), CmdKind::Quit);
+    EXPECT_NE(kindOf(cmd, false), CmdKind::kQuit);
     EXPECT_EQ(m.status, kStatusKeyDetected);
     EXPECT_TRUE(m.awaitFile);
   }
@@ -161,20 +161,20 @@ TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
 }
 
 TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
+  model m = initialModel("key", "good.apk", ColorDepth::kNone);
   auto channel = std::make_shared<ProgressChannel>();
-  EXPECT_EQ(kindOf(m.Update(progressMsg{0.5, channel}), true), CmdKind::Batch2);
+  EXPECT_EQ(kindOf(m.Update(progressMsg{0.5, channel}), true), CmdKind::kBatch2);
   EXPECT_EQ(m.progress.target(), 0.5);
   EXPECT_EQ(m.progress.shown(), 0.0);  // the spring moves it frame by frame
 
   m.Update(uploadMsg{std::nullopt, "u"});
-  EXPECT_EQ(kindOf(m.Update(progressMsg{1.0, channel}), true), CmdKind::Batch2);
+  EXPECT_EQ(kindOf(m.Update(progressMsg{1.0, channel}), true), CmdKind::kBatch2);
   EXPECT_EQ(m.progress.target(), 1.0);
   EXPECT_EQ(m.status, kStatusComplete);
 }
 
 TEST_F(UpdateTest, FrameMessagesMoveTheShownFraction) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
+  model m = initialModel("key", "good.apk", ColorDepth::kNone);
   tui::Cmd frame = m.progress.setPercent(1.0);
   const tui::Msg first = frame();  // waits one frame interval
   const tui::Cmd next = m.Update(first);

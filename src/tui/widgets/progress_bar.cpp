@@ -63,7 +63,7 @@ Cmd ProgressBar::update(const Msg& msg) {
 std::string ProgressBar::viewAs(double fraction) const {
   const double cells = std::round(width_ * fraction);
   const int filled = std::isnan(cells) ? 0 : static_cast<int>(std::clamp(cells, 0.0, static_cast<double>(width_)));
-  const std::string emptyParams = colorParams(kEmptyColor, Layer::Foreground, depth_);
+  const std::string emptyParams = colorParams(kEmptyColor, Layer::kForeground, depth_);
   std::string out;
   for (int i = 0; i < width_; ++i) {
     if (i >= filled) {
@@ -72,7 +72,7 @@ std::string ProgressBar::viewAs(double fraction) const {
     }
     // The ramp spans the whole bar so a cell keeps its colour as the bar fills.
     const double t = (filled == 1 || width_ == 1) ? 0.5 : static_cast<double>(i) / (width_ - 1);
-    out += paint(kFullCell, colorParams(Color::rgb(blendLuv(first_, last_, t)), Layer::Foreground, depth_));
+    out += paint(kFullCell, colorParams(Color::rgb(blendLuv(first_, last_, t)), Layer::kForeground, depth_));
   }
   return out;
 }

@@ -44,7 +44,7 @@ std::string repeat(const std::string& s, int n) {
 }
 
 TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {
-  const ProgressBar bar(ColorDepth::TrueColor);
+  const ProgressBar bar(ColorDepth::kTrueColor);
   const auto cells = cellsOf(bar.viewAs(0.5));
   ASSERT_EQ(cells.size(), 40u);
   EXPECT_EQ(cells[0], (Cell{"38;2;90;86;224", "█"}));
@@ -61,7 +61,7 @@ TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {
 }
 
 TEST(ProgressBarView, RoundsTheFillHalfAwayAndClampsIt) {
-  const ProgressBar bar(ColorDepth::None);
+  const ProgressBar bar(ColorDepth::kNone);
   const struct {
     double fraction;
     int filled;
@@ -73,7 +73,7 @@ TEST(ProgressBarView, RoundsTheFillHalfAwayAndClampsIt) {
 }
 
 TEST(ProgressBarView, ColoursASingleFilledCellFromTheMiddleOfTheRamp) {
-  const ProgressBar bar(ColorDepth::TrueColor);
+  const ProgressBar bar(ColorDepth::kTrueColor);
   const auto cells = cellsOf(bar.viewAs(0.0125));
   EXPECT_EQ(cells[0], (Cell{"38;2;174;97;234", "█"}));  // #ae61ea
   EXPECT_EQ(cells[1].glyph, "░");
@@ -86,10 +86,10 @@ TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
     std::vector<std::pair<int, std::string>> runs;  // (cells, params)
     std::string emptyParams;
   } cases[] = {
-      {ColorDepth::Ansi256,
+      {ColorDepth::kAnsi256,
        {{5, "38;5;62"}, {10, "38;5;98"}, {6, "38;5;134"}, {5, "38;5;135"}, {12, "38;5;171"}, {2, "38;5;207"}},
        "38;5;59"},
-      {ColorDepth::Ansi16, {{15, "94"}, {25, "95"}}, "90"},
+      {ColorDepth::kAnsi16, {{15, "94"}, {25, "95"}}, "90"},
   };
   for (const auto& c : cases) {
     const ProgressBar bar(c.depth);
@@ -100,12 +100,12 @@ TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
       for (int k = 0; k < count; ++k, ++i) EXPECT_EQ(cells[i], (Cell{params, "█"})) << "cell " << i + 1;
     }
     EXPECT_EQ(cellsOf(bar.viewAs(0))[0], (Cell{c.emptyParams, "░"}));
-    EXPECT_EQ(cellsOf(bar.viewAs(0.0125))[0].params, c.depth == ColorDepth::Ansi256 ? "38;5;134" : "95");
+    EXPECT_EQ(cellsOf(bar.viewAs(0.0125))[0].params, c.depth == ColorDepth::kAnsi256 ? "38;5;134" : "95");
   }
 }
 
 TEST(ProgressBarView, HonoursItsWidthAndRamp) {
-  ProgressBar bar(ColorDepth::TrueColor);
+  ProgressBar bar(ColorDepth::kTrueColor);
   bar.setWidth(3).setRamp({255, 0, 0}, {0, 0, 255});
   const auto cells = cellsOf(bar.viewAs(1));
   ASSERT_EQ(cells.size(), 3u);
@@ -121,7 +121,7 @@ int framesUntilRest(ProgressBar& bar, int generation) {
 }
 
 TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
-  ProgressBar bar(ColorDepth::None);
+  ProgressBar bar(ColorDepth::kNone);
   ASSERT_TRUE(bar.setPercent(1));
   EXPECT_EQ(bar.shown(), 0);
   ASSERT_TRUE(bar.update(FrameMsg{bar.id(), 1}));
@@ -133,7 +133,7 @@ TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
 }
 
 TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
-  ProgressBar bar(ColorDepth::None);
+  ProgressBar bar(ColorDepth::kNone);
   bar.setPercent(1);
   framesUntilRest(bar, 1);
   bar.setPercent(0);
@@ -145,8 +145,8 @@ TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
 }
 
 TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
-  ProgressBar bar(ColorDepth::None);
-  const ProgressBar other(ColorDepth::None);
+  ProgressBar bar(ColorDepth::kNone);
+  const ProgressBar other(ColorDepth::kNone);
   EXPECT_NE(bar.id(), other.id());
   bar.setPercent(0.5);
   bar.setPercent(0.8);
@@ -160,7 +160,7 @@ TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
 }
 
 TEST(ProgressBarAnimation, ClampsTheTarget) {
-  ProgressBar bar(ColorDepth::None);
+  ProgressBar bar(ColorDepth::kNone);
   bar.setPercent(1.5);
   EXPECT_EQ(bar.target(), 1);
   bar.setPercent(-0.2);
@@ -172,7 +172,7 @@ TEST(ProgressBarAnimation, ClampsTheTarget) {
 }
 
 TEST(ProgressBarAnimation, FrameCommandDeliversTheBarsIdentityAndGeneration) {
-  ProgressBar bar(ColorDepth::None);
+  ProgressBar bar(ColorDepth::kNone);
   bar.setPercent(0.3);
   const Cmd frame = bar.setPercent(0.6);
   const Msg msg = frame();

@@ -216,8 +216,8 @@ std::string TextField::view(ColorDepth depth) const {
 }
 
 std::string TextField::placeholderView(ColorDepth depth) const {
-  const std::string colorCode = colorParams(placeholderColor_, Layer::Foreground, depth);
-  const std::string cursorCode = depth == ColorDepth::None ? "" : std::string(kReverse);
+  const std::string colorCode = colorParams(placeholderColor_, Layer::kForeground, depth);
+  const std::string cursorCode = depth == ColorDepth::kNone ? "" : std::string(kReverse);
   const std::u32string first = placeholder_.substr(0, 1);
   std::string rest = encode(std::u32string_view(placeholder_).substr(1));
 
@@ -238,7 +238,7 @@ std::string TextField::valueView(ColorDepth depth) const {
   const std::u32string cursorChar = pos_ < value.size() ? std::u32string(1, value[pos_]) : U" ";
   const std::u32string_view after = pos_ < windowEnd_ ? value.substr(pos_ + 1, windowEnd_ - pos_ - 1) : U"";
 
-  const std::string cursorCode = depth == ColorDepth::None || !cursor_.shown() ? "" : std::string(kReverse);
+  const std::string cursorCode = depth == ColorDepth::kNone || !cursor_.shown() ? "" : std::string(kReverse);
   std::string line = prompt_ + encode(before) + paint(encode(cursorChar), cursorCode) + encode(after);
   if (width_ > 0 && width(value.substr(windowStart_, windowEnd_ - windowStart_)) <= width_) {
     // Room for the value plus the cursor's cell after it.

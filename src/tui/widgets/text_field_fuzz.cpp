@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto cursor = static_cast<size_t>(field.cursorPosition());
     window.follow(value, cursor, width);
     if (!field.cursor().shown()) std::abort();  // nothing here hides it
-    const std::string line = field.view(tui::ColorDepth::TrueColor);
+    const std::string line = field.view(tui::ColorDepth::kTrueColor);
     if (value.empty() && !placeholder.empty()) {
       checkPlaceholderLine(line, decode(placeholder), width);
     } else {

@@ -178,13 +178,13 @@ TEST(TextFieldPaste, KeepsAFailedPastesErrorOutOfSight) {
   field.setWidth(50);
   field.setClipboardReaders({{"false"}});
   field.update(typed("ab"));
-  const std::string before = field.view(ColorDepth::TrueColor);
+  const std::string before = field.view(ColorDepth::kTrueColor);
   const Msg result = field.update(key("ctrl+v"))();
   ASSERT_NE(std::any_cast<PasteErrorMsg>(&result), nullptr);
   EXPECT_FALSE(field.update(result));
   EXPECT_EQ(field.pasteError(), "cannot read the clipboard: false: exit status 1");
   EXPECT_EQ(field.value(), "ab");
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), before);
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), before);
 }
 
 std::string spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
@@ -201,33 +201,33 @@ void hideCursor(TextField& field) { field.update(BlinkMsg{field.cursor().id(), f
 TEST(TextFieldView, DrawsThePlaceholderWithTheCursorOnItsFirstCharacter) {
   TextField field = screenField();
   const std::string rest = "ress Enter to enter file path...";
-  EXPECT_EQ(field.view(ColorDepth::TrueColor),
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor),
             "> \x1b[7mP\x1b[0m\x1b[38;5;240m" + rest + "\x1b[0m" + spaces(15));
-  EXPECT_EQ(field.view(ColorDepth::Ansi16), "> \x1b[7mP\x1b[0m\x1b[90m" + rest + "\x1b[0m" + spaces(15));
-  EXPECT_EQ(field.view(ColorDepth::None), "> P" + rest + spaces(15));
+  EXPECT_EQ(field.view(ColorDepth::kAnsi16), "> \x1b[7mP\x1b[0m\x1b[90m" + rest + "\x1b[0m" + spaces(15));
+  EXPECT_EQ(field.view(ColorDepth::kNone), "> P" + rest + spaces(15));
   hideCursor(field);
-  EXPECT_EQ(field.view(ColorDepth::Ansi256),
+  EXPECT_EQ(field.view(ColorDepth::kAnsi256),
             "> \x1b[38;5;240mP\x1b[0m\x1b[38;5;240m" + rest + "\x1b[0m" + spaces(15));
 }
 
 TEST(TextFieldView, CutsALongPlaceholderWithAnEllipsis) {
   TextField field = screenField();
   field.setPlaceholder("P" + std::string(60, 'a'));
-  EXPECT_EQ(field.view(ColorDepth::None), "> P" + std::string(46, 'a') + "…");
+  EXPECT_EQ(field.view(ColorDepth::kNone), "> P" + std::string(46, 'a') + "…");
   field.setPlaceholder("P" + std::string(47, 'a'));
-  EXPECT_EQ(field.view(ColorDepth::None), "> P" + std::string(47, 'a'));
+  EXPECT_EQ(field.view(ColorDepth::kNone), "> P" + std::string(47, 'a'));
 }
 
 TEST(TextFieldView, DrawsTheValueWithTheCursorCellAndPadsTo51Cells) {
   TextField field = screenField();
   field.update(typed("abc"));
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), "> abc\x1b[7m \x1b[0m" + spaces(47));
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> abc\x1b[7m \x1b[0m" + spaces(47));
   field.update(key("left"));
   field.update(key("left"));
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), "> a\x1b[7mb\x1b[0mc" + spaces(48));
-  EXPECT_EQ(field.view(ColorDepth::None), "> abc" + spaces(48));
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> a\x1b[7mb\x1b[0mc" + spaces(48));
+  EXPECT_EQ(field.view(ColorDepth::kNone), "> abc" + spaces(48));
   hideCursor(field);
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), "> abc" + spaces(48));
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> abc" + spaces(48));
 }
 
 TEST(TextFieldView, ScrollsALongValueThroughAWindow) {
@@ -238,21 +238,21 @@ TEST(TextFieldView, ScrollsALongValueThroughAWindow) {
   const std::string rev = "\x1b[7m";
   const std::string off = "\x1b[0m";
   // Cursor at the end: the last 50 characters and the cursor cell.
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), "> " + value.substr(10) + rev + " " + off);
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> " + value.substr(10) + rev + " " + off);
   // Moving inside the window keeps it; the line still takes 51 cells.
   for (int i = 0; i < 5; ++i) field.update(key("left"));
-  EXPECT_EQ(field.view(ColorDepth::TrueColor),
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor),
             "> " + value.substr(10, 45) + rev + value[55] + off + value.substr(56) + " ");
   // Before the window: it starts at the cursor and takes 51 cells.
   field.update(key("home"));
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), "> " + rev + value[0] + off + value.substr(1, 50));
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> " + rev + value[0] + off + value.substr(1, 50));
   // Past its end: it ends at the cursor again.
   field.update(key("end"));
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), "> " + value.substr(10) + rev + " " + off);
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> " + value.substr(10) + rev + " " + off);
   // Shrinking to fit shows the whole value again.
   field.update(key("home"));
   for (int i = 0; i < 20; ++i) field.update(key("delete"));
-  EXPECT_EQ(field.view(ColorDepth::None), "> " + value.substr(20) + spaces(11));
+  EXPECT_EQ(field.view(ColorDepth::kNone), "> " + value.substr(20) + spaces(11));
 }
 
 TEST(TextFieldView, CountsWideCharactersInTheWindow) {
@@ -262,10 +262,10 @@ TEST(TextFieldView, CountsWideCharactersInTheWindow) {
   field.update(typed(value));
   std::string last25;
   for (int i = 0; i < 25; ++i) last25 += "中";
-  EXPECT_EQ(field.view(ColorDepth::None), "> " + last25 + " ");
+  EXPECT_EQ(field.view(ColorDepth::kNone), "> " + last25 + " ");
   field.update(key("home"));
   // A 26th character would take the window to 52 cells; 25 take 50, padded by one.
-  EXPECT_EQ(field.view(ColorDepth::TrueColor), "> \x1b[7m中\x1b[0m" + last25.substr(3) + " ");
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> \x1b[7m中\x1b[0m" + last25.substr(3) + " ");
 }
 
 }  // namespace
