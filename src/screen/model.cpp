@@ -53,7 +53,7 @@ tui::Cmd model::Init() {
 
 tui::Cmd model::Update(const tui::Msg& msg) {
   if (const auto* progressValue = std::any_cast<progressMsg>(&msg)) {
-    return tui::batch({progress.setPercent(progressValue->percent), waitForProgressMsgChan(*progressValue)});
+    return tui::batch({progress.setFraction(progressValue->percent), waitForProgressMsgChan(*progressValue)});
   }
   if (std::any_cast<tui::FrameMsg>(&msg)) return progress.update(msg);
   if (const auto* result = std::any_cast<uploadMsg>(&msg)) {

@@ -175,13 +175,13 @@ TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
 
 TEST_F(UpdateTest, FrameMessagesMoveTheShownFraction) {
   model m = initialModel("key", "good.apk", ColorDepth::kNone);
-  tui::Cmd frame = m.progress.setPercent(1.0);
+  tui::Cmd frame = m.progress.setFraction(1.0);
   const tui::Msg first = frame();  // waits one frame interval
   const tui::Cmd next = m.Update(first);
   EXPECT_NEAR(m.progress.shown(), 0.0369, 0.0005);
   EXPECT_TRUE(next);
 
-  m.progress.setPercent(0.5);  // a new generation: frames of the old one are stale
+  m.progress.setFraction(0.5);  // a new generation: frames of the old one are stale
   const double shown = m.progress.shown();
   EXPECT_FALSE(m.Update(first));
   EXPECT_EQ(m.progress.shown(), shown);

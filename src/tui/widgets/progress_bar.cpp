@@ -1,11 +1,11 @@
 #include "tui/widgets/progress_bar.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "tui/style/luv.h"
 #include "tui/style/sgr.h"
+#include "tui/widgets/widget_id.h"
 
 namespace tui {
 namespace {
@@ -15,15 +15,10 @@ constexpr std::string_view kFullCell = "█";
 constexpr std::string_view kEmptyCell = "░";
 const Color kEmptyColor = Color::rgb({0x60, 0x60, 0x60});
 
-int nextId() {
-  static std::atomic<int> last{0};
-  return ++last;
-}
-
 }  // namespace
 
 ProgressBar::ProgressBar(ColorDepth depth)
-    : depth_(depth), id_(nextId()), spring_(kFrameInterval, kAngularFrequency) {}
+    : depth_(depth), id_(newWidgetId()), spring_(kFrameInterval, kAngularFrequency) {}
 
 ProgressBar& ProgressBar::setRamp(Rgb first, Rgb last) {
   first_ = first;
@@ -36,7 +31,7 @@ ProgressBar& ProgressBar::setWidth(int cells) {
   return *this;
 }
 
-Cmd ProgressBar::setPercent(double fraction) {
+Cmd ProgressBar::setFraction(double fraction) {
   // Written so that NaN, which no comparison holds for, ends at 0.
   target_ = fraction > 1 ? 1 : (fraction >= 0 ? fraction : 0);
   ++generation_;

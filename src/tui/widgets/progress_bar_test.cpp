@@ -122,7 +122,7 @@ int framesUntilRest(ProgressBar& bar, int generation) {
 
 TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
   ProgressBar bar(ColorDepth::kNone);
-  ASSERT_TRUE(bar.setPercent(1));
+  ASSERT_TRUE(bar.setFraction(1));
   EXPECT_EQ(bar.shown(), 0);
   ASSERT_TRUE(bar.update(FrameMsg{bar.id(), 1}));
   EXPECT_NEAR(bar.shown(), 0.0369, 1e-4);
@@ -134,9 +134,9 @@ TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
 
 TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
   ProgressBar bar(ColorDepth::kNone);
-  bar.setPercent(1);
+  bar.setFraction(1);
   framesUntilRest(bar, 1);
-  bar.setPercent(0);
+  bar.setFraction(0);
   // Upwards the last frames are spent until the speed drops below 0.01; downwards
   // the speed is negative, so closeness alone ends the glide two frames sooner.
   EXPECT_EQ(framesUntilRest(bar, 2), 31);
@@ -148,8 +148,8 @@ TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
   ProgressBar bar(ColorDepth::kNone);
   const ProgressBar other(ColorDepth::kNone);
   EXPECT_NE(bar.id(), other.id());
-  bar.setPercent(0.5);
-  bar.setPercent(0.8);
+  bar.setFraction(0.5);
+  bar.setFraction(0.8);
   EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 1}));
   EXPECT_FALSE(bar.update(FrameMsg{other.id(), 2}));
   EXPECT_FALSE(bar.update(WindowSizeMsg{80, 24}));
@@ -161,11 +161,11 @@ TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
 
 TEST(ProgressBarAnimation, ClampsTheTarget) {
   ProgressBar bar(ColorDepth::kNone);
-  bar.setPercent(1.5);
+  bar.setFraction(1.5);
   EXPECT_EQ(bar.target(), 1);
-  bar.setPercent(-0.2);
+  bar.setFraction(-0.2);
   EXPECT_EQ(bar.target(), 0);
-  bar.setPercent(std::nan(""));
+  bar.setFraction(std::nan(""));
   EXPECT_EQ(bar.target(), 0);
   // At rest on its target already: the frame changes nothing.
   EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 3}));
@@ -173,8 +173,8 @@ TEST(ProgressBarAnimation, ClampsTheTarget) {
 
 TEST(ProgressBarAnimation, FrameCommandDeliversTheBarsIdentityAndGeneration) {
   ProgressBar bar(ColorDepth::kNone);
-  bar.setPercent(0.3);
-  const Cmd frame = bar.setPercent(0.6);
+  bar.setFraction(0.3);
+  const Cmd frame = bar.setFraction(0.6);
   const Msg msg = frame();
   const auto* f = std::any_cast<FrameMsg>(&msg);
   ASSERT_NE(f, nullptr);
