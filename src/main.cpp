@@ -87,8 +87,8 @@ bool stdoutIsTerminal() {
 /// prints the closing lines and sets the status from the final state.
 [[noreturn]] void runInteractive(const std::string& key, const std::string& path) {
   model screen = initialModel(key, path);
-  if (auto error = tui::run(screen)) {
-    writeOut("❌ Error running program: " + *error + "\n");
+  if (const tui::Result<void> ran = tui::run(screen); !ran.ok()) {
+    writeOut("❌ Error running program: " + ran.error() + "\n");
     endProcess(1);
   }
   if (!screen.uploadComplete()) endProcess(1);

@@ -73,14 +73,14 @@ class Demo : public tui::Model {
 
 int main() {
   Demo demo;
-  const auto err = tui::run(demo);
-  if (err) {
-    std::printf("error: %s\n", err->c_str());
-  } else {
+  const tui::Result<void> ran = tui::run(demo);
+  if (ran.ok()) {
     std::printf("final count: %d\n", demo.count());
+  } else {
+    std::printf("error: %s\n", ran.error().c_str());
   }
   std::fflush(stdout);
   std::fflush(stderr);
   // Commands may still run: end without running static destructors under them.
-  _exit(err ? 1 : 0);
+  _exit(ran.ok() ? 0 : 1);
 }

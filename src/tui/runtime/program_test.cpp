@@ -69,7 +69,7 @@ class Recorder : public Model {
 };
 
 struct Outcome {
-  std::optional<std::string> error;
+  std::optional<std::string> error;  ///< none when the run ended by quitting
   std::string output;
   bool modesRestored = false;
 };
@@ -79,7 +79,10 @@ Outcome runOnTerminal(Recorder& model, const std::function<void(TestTerminal&)>&
   TestTerminal term(30, 5);
   const termios before = term.modes();
   Outcome out;
-  std::thread runner([&] { out.error = run(model, {term.terminal(), term.terminal()}); });
+  std::thread runner([&] {
+    const Result<void> ran = run(model, {term.terminal(), term.terminal()});
+    if (!ran.ok()) out.error = ran.error();
+  });
   drive(term);
   runner.join();
   out.output = term.settledOutput();

@@ -95,9 +95,9 @@ std::string TextField::value() const { return encode(value_); }
 
 Cmd TextField::pasteCommand() const {
   return [readers = clipboardReaders_]() -> Msg {
-    ClipboardText read = readClipboard(readers);
-    if (read.error) return PasteErrorMsg{*read.error};
-    return PasteMsg{std::move(read.text)};
+    Result<std::string> read = readClipboard(readers);
+    if (!read.ok()) return PasteErrorMsg{read.error()};
+    return PasteMsg{std::move(read.value())};
   };
 }
 
