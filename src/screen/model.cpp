@@ -68,8 +68,9 @@ tui::Cmd model::Update(const tui::Msg& msg) {
     return tui::quit();
   }
   if (const auto* keyPress = std::any_cast<tui::KeyMsg>(&msg)) {
-    if (keyPress->type == "ctrl+c" || keyPress->type == "esc") return tui::quit();
-    if (keyPress->type == "enter") return onEnter(msg);
+    // With Alt held or not.
+    if (keyPress->kind == tui::KeyKind::kCtrlC || keyPress->kind == tui::KeyKind::kEsc) return tui::quit();
+    if (keyPress->kind == tui::KeyKind::kEnter) return onEnter(msg);
   }
   return textInput.update(msg);
 }

@@ -28,10 +28,6 @@ inline CmdKind kindOf(const tui::Cmd& cmd, bool mayRun = false) {
   return CmdKind::kOther;
 }
 
-inline tui::KeyMsg key(const std::string& type, bool alt = false) { return tui::KeyMsg{type, "", alt, false}; }
-inline tui::KeyMsg typed(const std::string& text) { return tui::KeyMsg{"runes", text, false, false}; }
-inline tui::KeyMsg pasted(const std::string& text) { return tui::KeyMsg{"runes", text, false, true}; }
-
 /// A scratch directory, made the current one, with an acceptable build file
 /// "good.apk" and a rejected "notes.zip".
 class ScreenFixture : public ::testing::Test {

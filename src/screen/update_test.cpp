@@ -9,6 +9,9 @@ namespace {
 
 using namespace screen_testing;
 using tui::ColorDepth;
+using tui::kAlt;
+using tui::KeyMsg;
+using enum tui::KeyKind;
 
 const std::string kExtensionError = "invalid file extension : must be .apk, .aab, or .ipa";
 
@@ -81,19 +84,19 @@ TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload)
   m.Init();
   const std::string valid = "✅ File valid: good.apk. Starting upload...";
   play(m, {
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
-              {typed("good.apk "), kStatusValidationFailed, true, false, kExtensionError, "good.apk ", CmdKind::kOther},
-              {key("enter"), kStatusValidationFailed, true, false,
+              {KeyMsg::special(kEnter), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
+              {KeyMsg::typed("good.apk "), kStatusValidationFailed, true, false, kExtensionError, "good.apk ", CmdKind::kOther},
+              {KeyMsg::special(kEnter), kStatusValidationFailed, true, false,
                "invalid file extension .apk : must be .apk, .aab, or .ipa", "", CmdKind::kNone},
-              {typed("good.apk"), kStatusValidationFailed, true, false,
+              {KeyMsg::typed("good.apk"), kStatusValidationFailed, true, false,
                "invalid file extension .apk : must be .apk, .aab, or .ipa", "good.apk", CmdKind::kOther},
-              {key("enter"), valid, false, true, "", "good.apk", CmdKind::kBatch2},
-              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::kNone},
-              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::kNone},
-              {typed("x"), kStatusEnterPath, true, true, "", "x", CmdKind::kOther},
+              {KeyMsg::special(kEnter), valid, false, true, "", "good.apk", CmdKind::kBatch2},
+              {KeyMsg::special(kEnter), kStatusEnterPath, true, true, "", "", CmdKind::kNone},
+              {KeyMsg::special(kEnter), kStatusEnterPath, true, true, "", "", CmdKind::kNone},
+              {KeyMsg::typed("x"), kStatusEnterPath, true, true, "", "x", CmdKind::kOther},
               {uploadMsg{Error("upload to signed URL failed (500): down"), ""}, kStatusUploadFailed, true, false,
                "upload to signed URL failed (500): down", "x", CmdKind::kNone},
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
+              {KeyMsg::special(kEnter), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
           });
   EXPECT_EQ(m.filePath, "x");
 }
@@ -105,10 +108,10 @@ TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
   play(m, {
               {uploadMsg{Error("release API failed (502): bad gateway"), ""}, kStatusUploadFailed, false, false,
                "release API failed (502): bad gateway", "", CmdKind::kNone},
-              {key("enter"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "", CmdKind::kNone},
-              {pasted("good.apk"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "good.apk",
+              {KeyMsg::special(kEnter), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "", CmdKind::kNone},
+              {KeyMsg::pasted("good.apk"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "good.apk",
                CmdKind::kOther},
-              {key("enter", true), valid, false, true, "", "good.apk", CmdKind::kBatch2},
+              {KeyMsg::special(kEnter, kAlt), valid, false, true, "", "good.apk", CmdKind::kBatch2},
               {uploadMsg{std::nullopt, "https://share/x"}, kStatusComplete, false, false, "", "good.apk", CmdKind::kQuit},
           });
   EXPECT_EQ(m.shareUrl, "https://share/x");
@@ -120,8 +123,8 @@ TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
   m.Init();
   const std::string err = "invalid file extension .zip: must be .apk, .aab, or .ipa";
   play(m, {
-              {key("enter"), kStatusEnterPath, true, false, err, "", CmdKind::kNone},
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
+              {KeyMsg::special(kEnter), kStatusEnterPath, true, false, err, "", CmdKind::kNone},
+              {KeyMsg::special(kEnter), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::kNone},
           });
 }
 
@@ -136,7 +139,7 @@ TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
   done.Update(uploadMsg{std::nullopt, "u"});
   states.push_back(done);
 
-  for (const tui::KeyMsg& quitKey : {key("ctrl+c"), key("esc"), key("esc", true), key("ctrl+c", true)}) {
+  for (const tui::KeyMsg& quitKey : {KeyMsg::special(kCtrlC), KeyMsg::special(kEsc), KeyMsg::special(kEsc, kAlt), KeyMsg::special(kCtrlC, kAlt)}) {
     for (model m : states) {
       const std::string before = m.View(ColorDepth::kNone);
       const std::string status = m.status;
@@ -150,7 +153,7 @@ TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
 TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
   model m = initialModel("key", "", ColorDepth::kNone);
   m.Init();
-  for (const tui::Msg& msg : {tui::Msg(key("ctrl+j")), tui::Msg(pasted("a\nb\r\n.apk\t")), tui::Msg(typed("q")),
+  for (const tui::Msg& msg : {tui::Msg(KeyMsg::special(kCtrlJ)), tui::Msg(KeyMsg::pasted("a\nb\r\n.apk\t")), tui::Msg(KeyMsg::typed("q")),
                               tui::Msg(tui::WindowSizeMsg{80, 24}), tui::Msg(tui::WindowSizeMsg{20, 5})}) {
     const tui::Cmd cmd = m.Update(msg);
     EXPECT_NE(kindOf(cmd, false), CmdKind::kQuit);
