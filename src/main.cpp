@@ -10,7 +10,7 @@
 #include "base/harmless.h"
 #include "base/logger.h"
 #include "config/config.h"
-#include "screen/model.h"
+#include "screen/upload_screen.h"
 #include "service/client.h"
 #include "tui/runtime/program.h"
 #include "validator/validator.h"
@@ -86,7 +86,7 @@ bool stdoutIsTerminal() {
 /// The screen: runs until the user quits or the upload completes, then
 /// prints the closing lines and sets the status from the final state.
 [[noreturn]] void runInteractive(const std::string& key, const std::string& path) {
-  model screen = initialModel(key, path);
+  UploadScreen screen = makeUploadScreen(key, path);
   if (const tui::Result<void> ran = tui::run(screen); !ran.ok()) {
     writeOut("❌ Error running program: " + ran.error() + "\n");
     endProcess(1);

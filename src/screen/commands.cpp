@@ -1,13 +1,18 @@
 #include "screen/commands.h"
 
 #include "service/client.h"
+#include "validator/validator.h"
 
 namespace drovix {
 
-tui::Cmd uploadApp(const std::string& key, const std::string& path, ProgressChannelPtr channel) {
-  return [key, path, channel] {
-    auto [url, err] = doUploadApp(key, path, channel.get());
-    return tui::Msg(uploadMsg{std::move(err), std::move(url)});
+// The screen's only calls into the validator and the upload service.
+
+std::optional<Error> checkBuildFile(const std::string& path) { return validateBuildFile(path); }
+
+tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel) {
+  return [apiKey, path, channel] {
+    auto [shareUrl, error] = doUploadApp(apiKey, path, channel.get());
+    return tui::Msg(UploadFinished{std::move(error), std::move(shareUrl)});
   };
 }
 
@@ -15,10 +20,10 @@ tui::Cmd waitForProgress(ProgressChannelPtr channel) {
   return [channel] {
     const std::optional<double> value = channel->receive();
     if (!value) return tui::Msg();
-    return tui::Msg(progressMsg{*value, channel});
+    return tui::Msg(UploadProgress{*value, channel});
   };
 }
 
-tui::Cmd waitForProgressMsgChan(const progressMsg& msg) { return waitForProgress(msg.c); }
+tui::Cmd waitForMoreProgress(const UploadProgress& progress) { return waitForProgress(progress.channel); }
 
 }  // namespace drovix

@@ -7,8 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "screen/model.h"
-#include "tui/runtime/key.h"
+#include "screen/upload_screen.h"
 
 namespace drovix::screen_testing {
 
