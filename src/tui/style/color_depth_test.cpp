@@ -61,8 +61,9 @@ TEST(ColorDepthDecision, FollowsTheTerminalAndTheUsersSwitches) {
        true, D::kTrueColor, D::kTrueColor},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(terminalColorDepth(envOf(c.env), c.terminal), c.terminalDepth) << c.name;
-    EXPECT_EQ(switchedColorDepth(envOf(c.env), c.terminal), c.switchedDepth) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(terminalColorDepth(envOf(c.env), c.terminal), c.terminalDepth);
+    EXPECT_EQ(switchedColorDepth(envOf(c.env), c.terminal), c.switchedDepth);
   }
 }
 

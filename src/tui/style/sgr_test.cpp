@@ -35,8 +35,8 @@ TEST(ColorParams, WritesEachDepthsCodes) {
       {grey, L::kBackground, D::kNone, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(colorParams(c.color, c.layer, c.depth), c.expected)
-        << c.expected << " at depth " << static_cast<int>(c.depth);
+    SCOPED_TRACE(std::string(c.expected) + " at depth " + std::to_string(static_cast<int>(c.depth)));
+    EXPECT_EQ(colorParams(c.color, c.layer, c.depth), c.expected);
   }
 }
 

@@ -29,6 +29,7 @@ TEST(StyleRender, DrawsTheErrorPanelAsASolidRectangleAtEachDepth) {
       {D::kAnsi16, "1;97;101", "101"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.backgroundParams);
     const auto red = [&](int n) { return csi(c.backgroundParams, sp(n)); };
     const std::string expected = sp(25) + "\n" +                                                          //
                                  red(25) + "\n" +                                                         //

@@ -68,7 +68,8 @@ TEST(ProgressBarView, RoundsTheFillHalfAwayAndClampsIt) {
   } cases[] = {{0, 0},   {0.012, 0},     {0.0125, 1},   {0.5, 20}, {0.5125, 21},
                {1, 40},  {-0.01, 0},     {1.02, 40},    {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(bar.viewAs(c.fraction), repeat("█", c.filled) + repeat("░", 40 - c.filled)) << c.fraction;
+    SCOPED_TRACE(c.fraction);
+    EXPECT_EQ(bar.viewAs(c.fraction), repeat("█", c.filled) + repeat("░", 40 - c.filled));
   }
 }
 
@@ -92,6 +93,7 @@ TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
       {ColorDepth::kAnsi16, {{15, "94"}, {25, "95"}}, "90"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(static_cast<int>(c.depth)));
     const ProgressBar bar(c.depth);
     const auto cells = cellsOf(bar.viewAs(1));
     ASSERT_EQ(cells.size(), 40u);
