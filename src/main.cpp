@@ -12,7 +12,7 @@
 #include "base/harmless.h"
 #include "base/logger.h"
 #include "config/config.h"
-#include "screen/model.h"
+#include "screen/upload_screen.h"
 #include "service/client.h"
 #include "tui/runtime/program.h"
 #include "validator/validator.h"
@@ -100,9 +100,9 @@ bool stdoutIsTerminal() {
 /// The screen: runs until the user quits or the upload completes, then
 /// prints the closing lines and sets the status from the final state.
 [[noreturn]] void runInteractive(const std::string& key, const std::string& path) {
-  model screen = initialModel(key, path);
-  if (auto error = tui::run(screen)) {
-    writeOut("❌ Error running program: " + *error + "\n");
+  UploadScreen screen = makeUploadScreen(key, path);
+  if (const tui::Result<void> ran = tui::run(screen); !ran.ok()) {
+    writeOut("❌ Error running program: " + ran.error() + "\n");
     endProcess(1);
   }
   if (!screen.uploadComplete()) endProcess(1);

@@ -1,14 +1,23 @@
 #include "screen/commands.h"
 
 #include "service/client.h"
+#include "validator/validator.h"
 
 namespace drovix {
 
-tui::Cmd uploadApp(const std::string& key, const std::string& path, ProgressChannelPtr channel) {
-  return [key, path, channel] {
-    Result<std::string> url = uploadBuild(key, path, channel.get());
-    if (!url.ok()) return tui::Msg(uploadMsg{std::move(url).error(), ""});
-    return tui::Msg(uploadMsg{std::nullopt, *std::move(url)});
+// The screen's only calls into the validator and the upload service.
+
+std::optional<Error> checkBuildFile(const std::string& path) {
+  Status checked = validateBuildFile(path);
+  if (checked.ok()) return std::nullopt;
+  return std::move(checked).error();
+}
+
+tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel) {
+  return [apiKey, path, channel] {
+    Result<std::string> shareUrl = uploadBuild(apiKey, path, channel.get());
+    if (!shareUrl.ok()) return tui::Msg(UploadFinished{std::move(shareUrl).error(), ""});
+    return tui::Msg(UploadFinished{std::nullopt, *std::move(shareUrl)});
   };
 }
 
@@ -16,10 +25,10 @@ tui::Cmd waitForProgress(ProgressChannelPtr channel) {
   return [channel] {
     const std::optional<double> value = channel->receive();
     if (!value) return tui::Msg();
-    return tui::Msg(progressMsg{*value, channel});
+    return tui::Msg(UploadProgress{*value, channel});
   };
 }
 
-tui::Cmd waitForProgressMsgChan(const progressMsg& msg) { return waitForProgress(msg.c); }
+tui::Cmd waitForMoreProgress(const UploadProgress& progress) { return waitForProgress(progress.channel); }
 
 }  // namespace drovix

@@ -1,21 +1,26 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "screen/messages.h"
 #include "tui/runtime/command.h"
 
 namespace drovix {
 
-/// Uploads the file in the background and delivers an uploadMsg. The values
-/// are captured now: later changes of the screen do not reach it.
-tui::Cmd uploadApp(const std::string& key, const std::string& path, ProgressChannelPtr channel);
+/// Why the build file at `path` cannot be uploaded, if it cannot.
+std::optional<Error> checkBuildFile(const std::string& path);
 
-/// Waits for the next value on `channel`: a progressMsg, or no message once
-/// the channel is closed.
+/// Uploads the file in the background and delivers an UploadFinished. The
+/// values are captured now: later changes of the screen do not reach it.
+tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel);
+
+/// Waits for the next value on `channel`: an UploadProgress, or no message
+/// once the channel is closed.
 tui::Cmd waitForProgress(ProgressChannelPtr channel);
 
-/// Waits again on the channel that `msg` came from.
-tui::Cmd waitForProgressMsgChan(const progressMsg& msg);
+/// Waits again on the channel that `progress` came from.
+tui::Cmd waitForMoreProgress(const UploadProgress& progress);
 
 }  // namespace drovix

@@ -13,17 +13,17 @@ namespace drovix {
 /// that wait on it.
 using ProgressChannelPtr = std::shared_ptr<ProgressChannel>;
 
-/// A value taken from an upload's progress channel, with the channel, so that
-/// the screen can wait on it again.
-struct progressMsg {
-  double percent = 0;
-  ProgressChannelPtr c;
+/// A fraction of the upload done, taken from its progress channel, with the
+/// channel, so that the screen can wait on it again.
+struct UploadProgress {
+  double fraction = 0;
+  ProgressChannelPtr channel;
 };
 
-/// The result of one upload: its error, or its share URL (which may be empty).
-struct uploadMsg {
-  std::optional<Error> err;
-  std::string url;
+/// How one upload ended: its error, or its share URL (which may be empty).
+struct UploadFinished {
+  std::optional<Error> error;
+  std::string shareUrl;
 };
 
 }  // namespace drovix

@@ -7,30 +7,25 @@
 #include <fstream>
 #include <string>
 
-#include "screen/model.h"
-#include "tui/runtime/key.h"
+#include "screen/upload_screen.h"
 
 namespace drovix::screen_testing {
 
 /// What a command is, found without running work it would do.
-enum class CmdKind { None, Quit, Batch2, Batch3, Other };
+enum class CmdKind { kNone, kQuit, kBatch2, kBatch3, kOther };
 
 /// Running a batch or quit command only builds its message; other commands
 /// are not run.
 inline CmdKind kindOf(const tui::Cmd& cmd, bool mayRun = false) {
-  if (!cmd) return CmdKind::None;
-  if (!mayRun) return CmdKind::Other;
+  if (!cmd) return CmdKind::kNone;
+  if (!mayRun) return CmdKind::kOther;
   const tui::Msg msg = cmd();
-  if (std::any_cast<tui::QuitMsg>(&msg)) return CmdKind::Quit;
+  if (std::any_cast<tui::QuitMsg>(&msg)) return CmdKind::kQuit;
   if (const auto* b = std::any_cast<tui::BatchMsg>(&msg)) {
-    return b->cmds.size() == 2 ? CmdKind::Batch2 : b->cmds.size() == 3 ? CmdKind::Batch3 : CmdKind::Other;
+    return b->cmds.size() == 2 ? CmdKind::kBatch2 : b->cmds.size() == 3 ? CmdKind::kBatch3 : CmdKind::kOther;
   }
-  return CmdKind::Other;
+  return CmdKind::kOther;
 }
-
-inline tui::KeyMsg key(const std::string& type, bool alt = false) { return tui::KeyMsg{type, "", alt, false}; }
-inline tui::KeyMsg typed(const std::string& text) { return tui::KeyMsg{"runes", text, false, false}; }
-inline tui::KeyMsg pasted(const std::string& text) { return tui::KeyMsg{"runes", text, false, true}; }
 
 /// A scratch directory, made the current one, with an acceptable build file
 /// "good.apk" and a rejected "notes.zip".

@@ -1,7 +1,7 @@
 #include <thread>
 
 #include "screen/commands.h"
-#include "screen/model.h"
+#include "screen/upload_screen.h"
 #include "screen_test_support.h"
 
 namespace drovix {
@@ -9,182 +9,167 @@ namespace {
 
 using namespace screen_testing;
 using tui::ColorDepth;
+using tui::kAlt;
+using tui::KeyMsg;
+using enum tui::KeyKind;
+using enum Phase;
 
 const std::string kExtensionError = "invalid file extension : must be .apk, .aab, or .ipa";
+const std::string kFileValid = "✅ File valid: good.apk. Starting upload...";
 
 using UpdateTest = ScreenFixture;
 
-TEST_F(UpdateTest, StartStatesWithAndWithoutPath) {
-  const model without = initialModel("key", "", ColorDepth::None);
-  EXPECT_TRUE(without.keyValid);
-  EXPECT_TRUE(without.awaitFile);
-  EXPECT_FALSE(without.uploading);
-  EXPECT_EQ(without.status, kStatusKeyDetected);
-  EXPECT_TRUE(without.textInput.focused());
-  EXPECT_TRUE(without.textInput.cursor().shown());
-
-  const model with = initialModel("key", "./good.apk", ColorDepth::None);
-  EXPECT_FALSE(with.awaitFile);
-  EXPECT_TRUE(with.uploading);
-  EXPECT_EQ(with.status, kStatusStarting);
-  EXPECT_EQ(with.filePath, "./good.apk");
-  EXPECT_FALSE(with.uploadErr);
-  EXPECT_EQ(with.progress.shown(), 0.0);
-}
-
-TEST_F(UpdateTest, InitChecksAPathGivenAtStartOnly) {
-  model idle = initialModel("key", "", ColorDepth::None);
-  EXPECT_EQ(kindOf(idle.Init(), true), CmdKind::Batch2);  // focus and start-blink
-  EXPECT_FALSE(idle.uploadErr);
-
-  model good = initialModel("key", "good.apk", ColorDepth::None);
-  EXPECT_EQ(kindOf(good.Init(), true), CmdKind::Batch3);  // focus, upload, wait
-  EXPECT_EQ(good.status, kStatusStarting);
-  EXPECT_TRUE(good.uploading);
-
-  model bad = initialModel("key", "notes.zip", ColorDepth::None);
-  EXPECT_EQ(kindOf(bad.Init()), CmdKind::None);
-  EXPECT_EQ(bad.status, kStatusValidationFailed);
-  EXPECT_FALSE(bad.uploading);
-  EXPECT_FALSE(bad.awaitFile);
-  ASSERT_TRUE(bad.uploadErr);
-  EXPECT_EQ(bad.uploadErr->message(), "invalid file extension .zip: must be .apk, .aab, or .ipa");
-}
-
-/// One message and what the state must look like after it.
+/// One message and what the screen must look like after it.
 struct Step {
   tui::Msg msg;
+  Phase phase;
   std::string status;
-  bool awaitFile;
-  bool uploading;
-  std::string uploadErr;  // empty: none
+  std::string failure;  // empty: none
   std::string field;
   CmdKind cmd;
 };
 
-void play(model& m, const std::vector<Step>& steps) {
+void play(UploadScreen& screen, const std::vector<Step>& steps) {
   for (size_t i = 0; i < steps.size(); ++i) {
-    const Step& s = steps[i];
-    const tui::Cmd cmd = m.Update(s.msg);
     SCOPED_TRACE("step " + std::to_string(i + 1));
-    EXPECT_EQ(m.status, s.status);
-    EXPECT_EQ(m.awaitFile, s.awaitFile);
-    EXPECT_EQ(m.uploading, s.uploading);
-    EXPECT_EQ(m.uploadErr ? m.uploadErr->message() : "", s.uploadErr);
-    EXPECT_EQ(m.textInput.value(), s.field);
-    EXPECT_EQ(kindOf(cmd, s.cmd == CmdKind::Batch2 || s.cmd == CmdKind::Quit), s.cmd);
+    const Step& s = steps[i];
+    const tui::Cmd cmd = screen.update(s.msg);
+    EXPECT_EQ(screen.phase, s.phase);
+    EXPECT_EQ(screen.statusText(), s.status);
+    EXPECT_EQ(screen.failure ? screen.failure->error.message() : "", s.failure);
+    EXPECT_EQ(screen.field.value(), s.field);
+    EXPECT_EQ(kindOf(cmd, s.cmd == CmdKind::kBatch2 || s.cmd == CmdKind::kQuit), s.cmd);
   }
 }
 
 TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload) {
-  model m = initialModel("key", "", ColorDepth::None);
-  m.Init();
-  const std::string valid = "✅ File valid: good.apk. Starting upload...";
-  play(m, {
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::None},
-              {typed("good.apk "), kStatusValidationFailed, true, false, kExtensionError, "good.apk ", CmdKind::Other},
-              {key("enter"), kStatusValidationFailed, true, false,
-               "invalid file extension .apk : must be .apk, .aab, or .ipa", "", CmdKind::None},
-              {typed("good.apk"), kStatusValidationFailed, true, false,
-               "invalid file extension .apk : must be .apk, .aab, or .ipa", "good.apk", CmdKind::Other},
-              {key("enter"), valid, false, true, "", "good.apk", CmdKind::Batch2},
-              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::None},
-              {key("enter"), kStatusEnterPath, true, true, "", "", CmdKind::None},
-              {typed("x"), kStatusEnterPath, true, true, "", "x", CmdKind::Other},
-              {uploadMsg{Error("upload to signed URL failed (500): down"), ""}, kStatusUploadFailed, true, false,
-               "upload to signed URL failed (500): down", "x", CmdKind::None},
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::None},
-          });
-  EXPECT_EQ(m.filePath, "x");
+  UploadScreen screen = makeUploadScreen("key", "", ColorDepth::kNone);
+  (void)screen.init();
+  const std::string apkWithSpace = "invalid file extension .apk : must be .apk, .aab, or .ipa";
+  const std::string serverDown = "upload to signed URL failed (500): down";
+  play(screen, {
+      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::typed("good.apk "), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "good.apk ",
+       CmdKind::kOther},
+      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, apkWithSpace, "", CmdKind::kNone},
+      {KeyMsg::typed("good.apk"), kFailedAtPrompt, kStatusValidationFailed, apkWithSpace, "good.apk",
+       CmdKind::kOther},
+      {KeyMsg::special(kEnter), kUploading, kFileValid, "", "good.apk", CmdKind::kBatch2},
+      {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
+      {KeyMsg::typed("x"), kEnteringPathWhileUploading, kStatusEnterPath, "", "x", CmdKind::kOther},
+      {UploadFinished{Error(serverDown), ""}, kFailedAtPrompt, kStatusUploadFailed, serverDown, "x", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+  });
+  EXPECT_EQ(screen.filePath, "x");
 }
 
 TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
-  m.Init();
-  const std::string valid = "✅ File valid: good.apk. Starting upload...";
-  play(m, {
-              {uploadMsg{Error("release API failed (502): bad gateway"), ""}, kStatusUploadFailed, false, false,
-               "release API failed (502): bad gateway", "", CmdKind::None},
-              {key("enter"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "", CmdKind::None},
-              {pasted("good.apk"), kStatusEnterPath, true, false, "release API failed (502): bad gateway", "good.apk",
-               CmdKind::Other},
-              {key("enter", true), valid, false, true, "", "good.apk", CmdKind::Batch2},
-              {uploadMsg{std::nullopt, "https://share/x"}, kStatusComplete, false, false, "", "good.apk", CmdKind::Quit},
-          });
-  EXPECT_EQ(m.shareUrl, "https://share/x");
-  EXPECT_TRUE(m.uploadComplete());
+  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  (void)screen.init();
+  const std::string badGateway = "release API failed (502): bad gateway";
+  play(screen, {
+      {UploadFinished{Error(badGateway), ""}, kFailed, kStatusUploadFailed, badGateway, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kEnteringPath, kStatusEnterPath, badGateway, "", CmdKind::kNone},
+      {KeyMsg::pasted("good.apk"), kEnteringPath, kStatusEnterPath, badGateway, "good.apk", CmdKind::kOther},
+      {KeyMsg::special(kEnter, kAlt), kUploading, kFileValid, "", "good.apk", CmdKind::kBatch2},
+      {UploadFinished{std::nullopt, "https://share/x"}, kComplete, kStatusComplete, "", "good.apk", CmdKind::kQuit},
+  });
+  EXPECT_EQ(screen.shareUrl, "https://share/x");
+  EXPECT_TRUE(screen.uploadComplete());
 }
 
 TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
-  model m = initialModel("key", "notes.zip", ColorDepth::None);
-  m.Init();
-  const std::string err = "invalid file extension .zip: must be .apk, .aab, or .ipa";
-  play(m, {
-              {key("enter"), kStatusEnterPath, true, false, err, "", CmdKind::None},
-              {key("enter"), kStatusValidationFailed, true, false, kExtensionError, "", CmdKind::None},
-          });
+  UploadScreen screen = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
+  (void)screen.init();
+  const std::string zip = "invalid file extension .zip: must be .apk, .aab, or .ipa";
+  play(screen, {
+      {KeyMsg::special(kEnter), kEnteringPath, kStatusEnterPath, zip, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+  });
+}
+
+TEST_F(UpdateTest, UploadEndingBehindThePromptKeepsEnterCheckingTheField) {
+  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  (void)screen.init();
+  play(screen, {
+      {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
+      {UploadFinished{std::nullopt, "u"}, kCompleteAtPrompt, kStatusComplete, "", "", CmdKind::kQuit},
+      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+  });
 }
 
 TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
-  std::vector<model> states;
-  states.push_back(initialModel("key", "", ColorDepth::None));
-  states.push_back(initialModel("key", "good.apk", ColorDepth::None));  // uploading
-  model failed = initialModel("key", "notes.zip", ColorDepth::None);
-  failed.Init();
+  std::vector<UploadScreen> states;
+  states.push_back(makeUploadScreen("key", "", ColorDepth::kNone));
+  states.push_back(makeUploadScreen("key", "good.apk", ColorDepth::kNone));  // uploading
+  UploadScreen failed = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
+  (void)failed.init();
   states.push_back(failed);
-  model done = initialModel("key", "good.apk", ColorDepth::None);
-  done.Update(uploadMsg{std::nullopt, "u"});
+  UploadScreen done = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  (void)done.update(UploadFinished{std::nullopt, "u"});
   states.push_back(done);
 
-  for (const tui::KeyMsg& quitKey : {key("ctrl+c"), key("esc"), key("esc", true), key("ctrl+c", true)}) {
-    for (model m : states) {
-      const std::string before = m.View(ColorDepth::None);
-      const std::string status = m.status;
-      EXPECT_EQ(kindOf(m.Update(quitKey), true), CmdKind::Quit) << quitKey.name();
-      EXPECT_EQ(m.status, status);
-      EXPECT_EQ(m.View(ColorDepth::None), before);
+  for (const KeyMsg& quitKey : {KeyMsg::special(kCtrlC), KeyMsg::special(kEsc), KeyMsg::special(kEsc, kAlt),
+                                KeyMsg::special(kCtrlC, kAlt)}) {
+    for (UploadScreen screen : states) {
+      SCOPED_TRACE(quitKey.name() + " in phase " + std::to_string(static_cast<int>(screen.phase)));
+      const std::string before = screen.view(ColorDepth::kNone);
+      const Phase phase = screen.phase;
+      EXPECT_EQ(kindOf(screen.update(quitKey), true), CmdKind::kQuit);
+      EXPECT_EQ(screen.phase, phase);
+      EXPECT_EQ(screen.view(ColorDepth::kNone), before);
     }
   }
 }
 
 TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
-  model m = initialModel("key", "", ColorDepth::None);
-  m.Init();
-  for (const tui::Msg& msg : {tui::Msg(key("ctrl+j")), tui::Msg(pasted("a\nb\r\n.apk\t")), tui::Msg(typed("q")),
-                              tui::Msg(tui::WindowSizeMsg{80, 24}), tui::Msg(tui::WindowSizeMsg{20, 5})}) {
-    const tui::Cmd cmd = m.Update(msg);
-    EXPECT_NE(kindOf(cmd, false), CmdKind::Quit);
-    EXPECT_EQ(m.status, kStatusKeyDetected);
-    EXPECT_TRUE(m.awaitFile);
+  UploadScreen screen = makeUploadScreen("key", "", ColorDepth::kNone);
+  (void)screen.init();
+  const struct {
+    const char* name;
+    tui::Msg msg;
+  } cases[] = {
+      {"ctrl+j", KeyMsg::special(kCtrlJ)},
+      {"a paste with line breaks", KeyMsg::pasted("a\nb\r\n.apk\t")},
+      {"q", KeyMsg::typed("q")},
+      {"a window size", tui::WindowSizeMsg{80, 24}},
+      {"a small window size", tui::WindowSizeMsg{20, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tui::Cmd cmd = screen.update(c.msg);
+    EXPECT_NE(kindOf(cmd, false), CmdKind::kQuit);
+    EXPECT_EQ(screen.phase, kKeyDetected);
   }
-  EXPECT_EQ(m.textInput.value(), "a b  .apk q");
+  EXPECT_EQ(screen.field.value(), "a b  .apk q");
 }
 
 TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
+  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
   auto channel = std::make_shared<ProgressChannel>();
-  EXPECT_EQ(kindOf(m.Update(progressMsg{0.5, channel}), true), CmdKind::Batch2);
-  EXPECT_EQ(m.progress.target(), 0.5);
-  EXPECT_EQ(m.progress.shown(), 0.0);  // the spring moves it frame by frame
+  EXPECT_EQ(kindOf(screen.update(UploadProgress{0.5, channel}), true), CmdKind::kBatch2);
+  EXPECT_EQ(screen.bar.target(), 0.5);
+  EXPECT_EQ(screen.bar.shown(), 0.0);  // the spring moves it frame by frame
 
-  m.Update(uploadMsg{std::nullopt, "u"});
-  EXPECT_EQ(kindOf(m.Update(progressMsg{1.0, channel}), true), CmdKind::Batch2);
-  EXPECT_EQ(m.progress.target(), 1.0);
-  EXPECT_EQ(m.status, kStatusComplete);
+  (void)screen.update(UploadFinished{std::nullopt, "u"});
+  EXPECT_EQ(kindOf(screen.update(UploadProgress{1.0, channel}), true), CmdKind::kBatch2);
+  EXPECT_EQ(screen.bar.target(), 1.0);
+  EXPECT_EQ(screen.phase, kComplete);
 }
 
 TEST_F(UpdateTest, FrameMessagesMoveTheShownFraction) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
-  tui::Cmd frame = m.progress.setPercent(1.0);
+  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  tui::Cmd frame = screen.bar.setFraction(1.0);
   const tui::Msg first = frame();  // waits one frame interval
-  const tui::Cmd next = m.Update(first);
-  EXPECT_NEAR(m.progress.shown(), 0.0369, 0.0005);
+  const tui::Cmd next = screen.update(first);
+  EXPECT_NEAR(screen.bar.shown(), 0.0369, 0.0005);
   EXPECT_TRUE(next);
 
-  m.progress.setPercent(0.5);  // a new generation: frames of the old one are stale
-  const double shown = m.progress.shown();
-  EXPECT_FALSE(m.Update(first));
-  EXPECT_EQ(m.progress.shown(), shown);
+  (void)screen.bar.setFraction(0.5);  // a new generation: frames of the old one are stale
+  const double shown = screen.bar.shown();
+  EXPECT_FALSE(screen.update(first));
+  EXPECT_EQ(screen.bar.shown(), shown);
 }
 
 TEST_F(UpdateTest, WaitingCommandTakesOneValueOrEndsAtTheClose) {
@@ -194,20 +179,21 @@ TEST_F(UpdateTest, WaitingCommandTakesOneValueOrEndsAtTheClose) {
     channel->close();
   });
   const tui::Msg got = waitForProgress(channel)();
-  ASSERT_TRUE(std::any_cast<progressMsg>(&got));
-  EXPECT_EQ(std::any_cast<progressMsg>(got).percent, 0.25);
-  EXPECT_EQ(std::any_cast<progressMsg>(got).c, channel);
-  EXPECT_FALSE(waitForProgressMsgChan(std::any_cast<progressMsg>(got))().has_value());
+  const auto* progress = std::any_cast<UploadProgress>(&got);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->fraction, 0.25);
+  EXPECT_EQ(progress->channel, channel);
+  EXPECT_FALSE(waitForMoreProgress(*progress)().has_value());
   sender.join();
 }
 
 TEST_F(UpdateTest, UploadOfAMissingFileDeliversItsErrorAndClosesTheChannel) {
   auto channel = std::make_shared<ProgressChannel>();
-  const tui::Msg got = uploadApp("key", "missing.apk", channel)();
-  ASSERT_TRUE(std::any_cast<uploadMsg>(&got));
-  const auto& result = std::any_cast<const uploadMsg&>(got);
-  ASSERT_TRUE(result.err);
-  EXPECT_EQ(result.err->message(), "open missing.apk: no such file or directory");
+  const tui::Msg got = uploadCommand("key", "missing.apk", channel)();
+  const auto* finished = std::any_cast<UploadFinished>(&got);
+  ASSERT_TRUE(finished);
+  ASSERT_TRUE(finished->error);
+  EXPECT_EQ(finished->error->message(), "open missing.apk: no such file or directory");
   EXPECT_EQ(channel->receive(), std::nullopt);
 }
 

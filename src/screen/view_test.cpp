@@ -1,5 +1,5 @@
 #include "screen/messages.h"
-#include "screen/model.h"
+#include "screen/upload_screen.h"
 #include "screen_test_support.h"
 
 namespace drovix {
@@ -19,32 +19,31 @@ std::string repeat(const std::string& s, int n) {
 }
 
 TEST_F(ViewTest, PathEntryAtStart) {
-  const model m = initialModel("key", "", ColorDepth::None);
-  EXPECT_EQ(m.View(ColorDepth::None), std::string(kStatusKeyDetected) + "\n" + spaces(57) + "\n" +
+  const UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
+  EXPECT_EQ(m.view(ColorDepth::kNone), std::string(kStatusKeyDetected) + "\n" + spaces(57) + "\n" +
                                            "> Press Enter to enter file path..." + spaces(15) + "\n\n" +
                                            "(Press Enter to upload, or Ctrl+C to exit)");
-  EXPECT_EQ(m.View(ColorDepth::TrueColor),
+  EXPECT_EQ(m.view(ColorDepth::kTrueColor),
             "\x1b[38;2;139;233;253m" + std::string(kStatusKeyDetected) + "\x1b[0m\n" + spaces(57) + "\n" +
-                m.textInput.view(ColorDepth::TrueColor) + "\n\n(Press Enter to upload, or Ctrl+C to exit)");
-  EXPECT_EQ(m.textInput.view(ColorDepth::TrueColor).find("> \x1b[7mP\x1b[0m"), 0u);
+                m.field.view(ColorDepth::kTrueColor) + "\n\n(Press Enter to upload, or Ctrl+C to exit)");
+  EXPECT_EQ(m.field.view(ColorDepth::kTrueColor).find("> \x1b[7mP\x1b[0m"), 0u);
 }
 
 TEST_F(ViewTest, UploadShowsStatusBarAndCancelHint) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
-  EXPECT_EQ(m.View(ColorDepth::None), std::string(kStatusStarting) + "\n" + spaces(18) + "\n" + repeat("░", 40) +
+  UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  EXPECT_EQ(m.view(ColorDepth::kNone), std::string(kStatusStarting) + "\n" + spaces(18) + "\n" + repeat("░", 40) +
                                            "\n\n(Ctrl+C to cancel)");
-  model colored = initialModel("key", "good.apk", ColorDepth::TrueColor);
-  EXPECT_EQ(colored.View(ColorDepth::TrueColor),
+  UploadScreen colored = makeUploadScreen("key", "good.apk", ColorDepth::kTrueColor);
+  EXPECT_EQ(colored.view(ColorDepth::kTrueColor),
             "\x1b[38;2;139;233;253mStarting upload...\x1b[0m\n" + spaces(18) + "\n" +
                 repeat("\x1b[38;2;96;96;96m░\x1b[0m", 40) + "\n\n(Ctrl+C to cancel)");
 }
 
 TEST_F(ViewTest, ErrorPanelHasALineForEachErrorLine) {
-  model m = initialModel("key", "", ColorDepth::None);
-  m.awaitFile = true;
-  m.status = kStatusUploadFailed;
-  m.uploadErr = Error("failed to get signed URL (500): first\nsecond line is longer\nthird");
-  const std::string frame = m.View(ColorDepth::None);
+  UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
+  m.phase = Phase::kFailedAtPrompt;
+  m.failure = Failure{FailedStep::kUpload, Error("failed to get signed URL (500): first\nsecond line is longer\nthird")};
+  const std::string frame = m.view(ColorDepth::kNone);
   // The first error line is the widest: the panel is as wide as it plus 4.
   const int w = 2 + 37 + 2;
   EXPECT_EQ(frame, spaces(w) + "\n" + spaces(w) + "\n" + "  ❌ Upload Failed:" + spaces(w - 19) + "\n" +
@@ -55,9 +54,9 @@ TEST_F(ViewTest, ErrorPanelHasALineForEachErrorLine) {
 }
 
 TEST_F(ViewTest, ErrorPanelIsRedWithBoldWhiteText) {
-  model m = initialModel("key", "notes.zip", ColorDepth::TrueColor);
-  m.Init();
-  const std::string frame = m.View(ColorDepth::TrueColor);
+  UploadScreen m = makeUploadScreen("key", "notes.zip", ColorDepth::kTrueColor);
+  (void)m.init();
+  const std::string frame = m.view(ColorDepth::kTrueColor);
   const std::string red = "\x1b[48;2;255;85;85m";
   const std::string text = "\x1b[1;38;2;255;255;255;48;2;255;85;85m";
   EXPECT_NE(frame.find(red + "  \x1b[0m" + text + "❌ Validation Failed:\x1b[0m"), std::string::npos) << frame;
@@ -65,33 +64,33 @@ TEST_F(ViewTest, ErrorPanelIsRedWithBoldWhiteText) {
 }
 
 TEST_F(ViewTest, SuccessWithAndWithoutShareUrl) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
-  m.Update(uploadMsg{std::nullopt, "https://share/x y"});
+  UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  (void)m.update(UploadFinished{std::nullopt, "https://share/x y"});
   const std::string panel = spaces(23) + "\n" + spaces(23) + "\n" + "  🎉 Upload Complete!  \n" + spaces(23) + "\n" +
                             spaces(23);
-  EXPECT_EQ(m.View(ColorDepth::None), panel + "\n\nShareable URL: https://share/x y\n\n(Press Ctrl+C to exit)");
-  EXPECT_NE(m.View(ColorDepth::TrueColor).find("Shareable URL: \x1b[4;38;2;80;250;123mhttps://share/x y\x1b[0m"),
+  EXPECT_EQ(m.view(ColorDepth::kNone), panel + "\n\nShareable URL: https://share/x y\n\n(Press Ctrl+C to exit)");
+  EXPECT_NE(m.view(ColorDepth::kTrueColor).find("Shareable URL: \x1b[4;38;2;80;250;123mhttps://share/x y\x1b[0m"),
             std::string::npos);
-  EXPECT_NE(m.View(ColorDepth::TrueColor).find("  \x1b[1;38;2;80;250;123m🎉 Upload Complete!\x1b[0m  "),
+  EXPECT_NE(m.view(ColorDepth::kTrueColor).find("  \x1b[1;38;2;80;250;123m🎉 Upload Complete!\x1b[0m  "),
             std::string::npos);
 
-  model empty = initialModel("key", "good.apk", ColorDepth::None);
-  empty.Update(uploadMsg{std::nullopt, ""});
-  EXPECT_EQ(empty.View(ColorDepth::None), panel + "\n\n(Press Ctrl+C to exit)");
+  UploadScreen empty = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  (void)empty.update(UploadFinished{std::nullopt, ""});
+  EXPECT_EQ(empty.view(ColorDepth::kNone), panel + "\n\n(Press Ctrl+C to exit)");
 }
 
 TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
-  model m = initialModel("key", "good.apk", ColorDepth::None);
-  m.Update(uploadMsg{Error("release API failed (500): \x1b]0;owned\a\x1b[2Jgone\r\nnext"), ""});
-  const std::string frame = m.View(ColorDepth::None);
+  UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  (void)m.update(UploadFinished{Error("release API failed (500): \x1b]0;owned\a\x1b[2Jgone\r\nnext"), ""});
+  const std::string frame = m.view(ColorDepth::kNone);
   EXPECT_EQ(frame.find('\x1b'), std::string::npos) << frame;
   EXPECT_EQ(frame.find('\a'), std::string::npos);
   EXPECT_NE(frame.find("  release API failed (500): \\x1b]0;owned\\x07\\x1b[2Jgone"), std::string::npos) << frame;
   EXPECT_NE(frame.find("  next "), std::string::npos) << "line breaks still make panel lines";
 
-  model done = initialModel("key", "good.apk", ColorDepth::None);
-  done.Update(uploadMsg{std::nullopt, "https://x/\x1b[31mred\nhttps://evil.example/\xe2\x80\xaeklh"});
-  EXPECT_NE(done.View(ColorDepth::None).find("Shareable URL: https://x/\\x1b[31mred\\nhttps://evil.example/\\u202eklh\n"),
+  UploadScreen done = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  (void)done.update(UploadFinished{std::nullopt, "https://x/\x1b[31mred\nhttps://evil.example/\xe2\x80\xaeklh"});
+  EXPECT_NE(done.view(ColorDepth::kNone).find("Shareable URL: https://x/\\x1b[31mred\\nhttps://evil.example/\\u202eklh\n"),
             std::string::npos)
       << "the share URL stays on one line";
 }

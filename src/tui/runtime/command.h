@@ -54,17 +54,17 @@ class CancellableWait {
   /// Blocks for `duration`; returns true when it passed, false when cancelled.
   bool waitFor(std::chrono::nanoseconds duration) {
     std::unique_lock lock(mutex_);
-    return !cancelled_cv_.wait_for(lock, duration, [&] { return cancelled_; });
+    return !cancelledCv_.wait_for(lock, duration, [&] { return cancelled_; });
   }
   void cancel() {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    cancelled_cv_.notify_all();
+    cancelledCv_.notify_all();
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable cancelled_cv_;
+  std::condition_variable cancelledCv_;
   bool cancelled_ = false;
 };
 

@@ -11,37 +11,21 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr size_t kNeedMore = std::string_view::npos;
 constexpr char kEsc = '\x1b';
 
-KeyMsg special(std::string type, bool alt = false) {
-  KeyMsg k;
-  k.type = std::move(type);
-  k.alt = alt;
-  return k;
-}
-
-KeyMsg characters(std::string text, bool alt = false) {
-  KeyMsg k;
-  k.type = "runes";
-  k.runes = std::move(text);
-  k.alt = alt;
-  return k;
-}
-
 bool isControl(unsigned char b) { return b < 0x20 || b == 0x7f; }
 
 /// The key a control byte stands for; ESC itself is handled by the caller.
-std::string controlName(unsigned char b) {
-  switch (b) {
-    case 0: return "ctrl+@";
-    case 9: return "tab";
-    case 13: return "enter";
-    case 28: return "ctrl+\\";
-    case 29: return "ctrl+]";
-    case 30: return "ctrl+^";
-    case 31: return "ctrl+_";
-    case 127: return "backspace";
-    default: return std::string("ctrl+") + static_cast<char>('a' + b - 1);
-  }
+KeyKind controlKey(unsigned char b) {
+  using enum KeyKind;
+  static constexpr KeyKind kByControlByte[0x20] = {
+      kCtrlAt, kCtrlA, kCtrlB, kCtrlC, kCtrlD, kCtrlE, kCtrlF, kCtrlG, kCtrlH,         kTab,
+      kCtrlJ,  kCtrlK, kCtrlL, kEnter, kCtrlN, kCtrlO, kCtrlP, kCtrlQ, kCtrlR,         kCtrlS,
+      kCtrlT,  kCtrlU, kCtrlV, kCtrlW, kCtrlX, kCtrlY, kCtrlZ, kEsc,   kCtrlBackslash, kCtrlCloseBracket,
+      kCtrlCaret, kCtrlUnderscore,
+  };
+  return b == 0x7f ? kBackspace : kByControlByte[b];
 }
+
+Modifiers altIf(bool alt) { return alt ? kAlt : kNoModifiers; }
 
 /// True when the UTF-8 character starting at `pos` is cut by the end of `buf`.
 bool utf8Cut(std::string_view buf, size_t pos) {
@@ -68,58 +52,50 @@ std::string validUtf8(std::string_view text) {
   return out;
 }
 
-constexpr int kShift = 1;
-constexpr int kAlt = 2;
-constexpr int kCtrl = 4;
-
-/// The modifier bits of xterm's modifier parameter (1 + the bits).
-int modifierBits(int param) { return param > 1 ? param - 1 : 0; }
-
-/// A special key with modifiers: ctrl and shift go into the name, alt into
-/// the flag, as key bindings expect ("ctrl+shift+up", alt+"left").
-KeyMsg withModifiers(const std::string& base, int bits) {
-  std::string name;
-  if (bits & kCtrl) name += "ctrl+";
-  if (bits & kShift) name += "shift+";
-  return special(name + base, (bits & kAlt) != 0);
+/// The modifiers of xterm's modifier parameter (1 + the bits); a Meta bit
+/// is dropped.
+Modifiers modifiersOf(int param) {
+  return param > 1 ? static_cast<Modifiers>((param - 1) & (kShift | kAlt | kCtrl)) : kNoModifiers;
 }
 
-std::optional<std::string> letterKey(char final) {
+std::optional<KeyKind> letterKey(char final) {
+  using enum KeyKind;
   switch (final) {
-    case 'A': return "up";
-    case 'B': return "down";
-    case 'C': return "right";
-    case 'D': return "left";
-    case 'H': return "home";
-    case 'F': return "end";
-    case 'P': return "f1";
-    case 'Q': return "f2";
-    case 'R': return "f3";
-    case 'S': return "f4";
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'P': return kF1;
+    case 'Q': return kF2;
+    case 'R': return kF3;
+    case 'S': return kF4;
     default: return std::nullopt;
   }
 }
 
-std::optional<std::string> tildeKey(int code) {
+std::optional<KeyKind> tildeKey(int code) {
+  using enum KeyKind;
   switch (code) {
-    case 1: case 7: return "home";
-    case 2: return "insert";
-    case 3: return "delete";
-    case 4: case 8: return "end";
-    case 5: return "pgup";
-    case 6: return "pgdown";
-    case 11: return "f1";
-    case 12: return "f2";
-    case 13: return "f3";
-    case 14: return "f4";
-    case 15: return "f5";
-    case 17: return "f6";
-    case 18: return "f7";
-    case 19: return "f8";
-    case 20: return "f9";
-    case 21: return "f10";
-    case 23: return "f11";
-    case 24: return "f12";
+    case 1: case 7: return kHome;
+    case 2: return kInsert;
+    case 3: return kDelete;
+    case 4: case 8: return kEnd;
+    case 5: return kPageUp;
+    case 6: return kPageDown;
+    case 11: return kF1;
+    case 12: return kF2;
+    case 13: return kF3;
+    case 14: return kF4;
+    case 15: return kF5;
+    case 17: return kF6;
+    case 18: return kF7;
+    case 19: return kF8;
+    case 20: return kF9;
+    case 21: return kF10;
+    case 23: return kF11;
+    case 24: return kF12;
     default: return std::nullopt;
   }
 }
@@ -146,11 +122,11 @@ struct Parsed {
 /// A CSI sequence at `pos` (ESC '[' ...).
 Parsed parseCsi(std::string_view buf, size_t pos) {
   size_t i = pos + 2;
-  if (i == buf.size()) return {i, characters("[", true)};  // Alt+[ typed alone
+  if (i == buf.size()) return {i, KeyMsg::typed("[", kAlt)};  // Alt+[ typed alone
   while (i < buf.size()) {
     const auto b = static_cast<unsigned char>(buf[i]);
     if (b >= 0x40 && b <= 0x7e) break;
-    if (b < 0x20 || b > 0x3f) return {pos + 2, characters("[", true)};  // not a sequence after all
+    if (b < 0x20 || b > 0x3f) return {pos + 2, KeyMsg::typed("[", kAlt)};  // not a sequence after all
     ++i;
   }
   if (i == buf.size()) return {};
@@ -159,19 +135,19 @@ Parsed parseCsi(std::string_view buf, size_t pos) {
   Parsed p{i + 1, std::nullopt};
   if (!params.empty() && params.front() >= '<' && params.front() <= '?') return p;  // private: mouse, reports
   const std::vector<int> n = numbers(params);
-  const int bits = modifierBits(n.size() > 1 ? n[1] : 1);
+  const Modifiers modifiers = modifiersOf(n.size() > 1 ? n[1] : 1);
   if (final == '~') {
     if (n[0] == 200) {
       p.pasteStart = true;
-    } else if (auto name = tildeKey(n[0])) {
-      p.key = withModifiers(*name, bits);
+    } else if (auto kind = tildeKey(n[0])) {
+      p.key = KeyMsg::special(*kind, modifiers);
     }
   } else if (final == 'Z') {  // back-tab: Tab with Shift
-    p.key = withModifiers("tab", bits | kShift);
+    p.key = KeyMsg::special(KeyKind::kTab, modifiers | kShift);
   } else if (final >= 'a' && final <= 'd') {  // rxvt: Shift+arrow
-    p.key = withModifiers(*letterKey(static_cast<char>(final - 'a' + 'A')), kShift);
-  } else if (auto name = letterKey(final)) {
-    p.key = withModifiers(*name, bits);
+    p.key = KeyMsg::special(*letterKey(static_cast<char>(final - 'a' + 'A')), kShift);
+  } else if (auto kind = letterKey(final)) {
+    p.key = KeyMsg::special(*kind, modifiers);
   }
   return p;
 }
@@ -179,18 +155,18 @@ Parsed parseCsi(std::string_view buf, size_t pos) {
 /// An SS3 sequence at `pos` (ESC 'O' ...), sent in application cursor mode.
 Parsed parseSs3(std::string_view buf, size_t pos) {
   size_t i = pos + 2;
-  if (i == buf.size()) return {i, characters("O", true)};  // Alt+O typed alone
+  if (i == buf.size()) return {i, KeyMsg::typed("O", kAlt)};  // Alt+O typed alone
   int modifier = 0;
   while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9' && modifier < 1000) modifier = modifier * 10 + (buf[i++] - '0');
   if (i == buf.size()) return {};
   const char final = buf[i];
   Parsed p{i + 1, std::nullopt};
   if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl+arrow
-    p.key = withModifiers(*letterKey(static_cast<char>(final - 'a' + 'A')), kCtrl);
+    p.key = KeyMsg::special(*letterKey(static_cast<char>(final - 'a' + 'A')), kCtrl);
   } else if (final == 'M') {
-    p.key = special("enter");  // keypad Enter
-  } else if (auto name = letterKey(final)) {
-    p.key = withModifiers(*name, modifierBits(modifier));
+    p.key = KeyMsg::special(KeyKind::kEnter);  // keypad Enter
+  } else if (auto kind = letterKey(final)) {
+    p.key = KeyMsg::special(*kind, modifiersOf(modifier));
   }
   return p;
 }
@@ -199,17 +175,17 @@ Parsed parseSs3(std::string_view buf, size_t pos) {
 /// character.
 Parsed parsePlain(std::string_view buf, size_t pos, bool alt) {
   const auto b = static_cast<unsigned char>(buf[pos]);
-  if (isControl(b)) return {pos + 1, special(controlName(b), alt)};
+  if (isControl(b)) return {pos + 1, KeyMsg::special(controlKey(b), altIf(alt))};
   if (utf8Cut(buf, pos)) return {};
   size_t next = pos;
   std::string text;
   appendUtf8(text, decodeUtf8(buf, next));
-  return {next, characters(std::move(text), alt)};
+  return {next, KeyMsg::typed(std::move(text), altIf(alt))};
 }
 
 /// Whatever starts with the escape byte at `pos`.
 Parsed parseEscape(std::string_view buf, size_t pos) {
-  if (pos + 1 == buf.size()) return {pos + 1, special("esc")};
+  if (pos + 1 == buf.size()) return {pos + 1, KeyMsg::special(KeyKind::kEsc)};
   const char next = buf[pos + 1];
   if (next == '[') return parseCsi(buf, pos);
   if (next == 'O') return parseSs3(buf, pos);
@@ -218,10 +194,10 @@ Parsed parseEscape(std::string_view buf, size_t pos) {
     // terminals that prefix the whole sequence.
     if (pos + 2 < buf.size() && (buf[pos + 2] == '[' || buf[pos + 2] == 'O')) {
       Parsed inner = parseEscape(buf, pos + 1);
-      if (inner.key) inner.key->alt = true;
+      if (inner.key) inner.key->modifiers |= kAlt;
       return inner;
     }
-    return {pos + 2, special("esc", true)};
+    return {pos + 2, KeyMsg::special(KeyKind::kEsc, kAlt)};
   }
   return parsePlain(buf, pos + 1, true);
 }
@@ -261,11 +237,7 @@ size_t InputParser::parsePaste(std::string_view buf, size_t pos, std::vector<Key
   if (end != std::string_view::npos) {
     paste_.append(buf.substr(pos, end - pos));
     inPaste_ = false;
-    if (!paste_.empty()) {
-      KeyMsg k = characters(validUtf8(paste_));
-      k.paste = true;
-      out.push_back(std::move(k));
-    }
+    if (!paste_.empty()) out.push_back(KeyMsg::pasted(validUtf8(paste_)));
     paste_.clear();
     return end + kPasteEnd.size();
   }

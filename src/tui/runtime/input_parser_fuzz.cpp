@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +18,10 @@ namespace {
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-/// Every type name the parser documents for a key.
-std::set<std::string> knownTypes() {
-  std::set<std::string> types = {"runes", "ctrl+@", "ctrl+\\", "ctrl+]", "ctrl+^", "ctrl+_"};
-  for (char c = 'a'; c <= 'z'; ++c) types.insert(std::string("ctrl+") + c);
-  std::vector<std::string> bases = {"enter", "esc",  "tab",  "backspace", "delete", "insert", "home",
-                                    "end",   "pgup", "pgdown", "up",      "down",   "left",   "right"};
-  for (int f = 1; f <= 12; ++f) bases.push_back("f" + std::to_string(f));
-  for (const auto& base : bases) {
-    for (const char* prefix : {"", "ctrl+", "shift+", "ctrl+shift+"}) types.insert(prefix + base);
-  }
-  return types;
+/// Whether `kind` is a control byte's own key (ctrl+a, ctrl+@), which is
+/// never further modified by Ctrl or Shift.
+bool isControlKey(tui::KeyKind kind) {
+  return kind >= tui::KeyKind::kCtrlAt && kind <= tui::KeyKind::kCtrlUnderscore;
 }
 
 /// `text` as code points; empty when it is not valid UTF-8.
@@ -51,15 +43,19 @@ std::string replacingInvalid(std::string_view text) {
 }
 
 void checkKey(const tui::KeyMsg& key) {
-  static const std::set<std::string> types = knownTypes();
-  if (key.type.empty() || !types.count(key.type)) std::abort();
-  if ((key.type == "runes") == key.runes.empty()) std::abort();
-  if (key.paste && key.type != "runes") std::abort();
-  if (key.type != "runes") return;
+  using tui::KeyKind;
+  if (key.kind > KeyKind::kCtrlUnderscore) std::abort();
+  if (key.modifiers & ~(tui::kAlt | tui::kCtrl | tui::kShift)) std::abort();
+  const bool runes = key.kind == KeyKind::kRunes;
+  if (runes == key.runes.empty()) std::abort();
+  if (key.paste && !runes) std::abort();
+  // Ctrl and Shift come only with keys that have no byte of their own.
+  if ((runes || isControlKey(key.kind)) && (key.modifiers & (tui::kCtrl | tui::kShift))) std::abort();
+  if (!runes) return;
   const std::u32string chars = decodeValid(key.runes);
   if (chars.empty()) std::abort();  // runes are always valid UTF-8
   if (key.paste) {
-    if (key.alt) std::abort();
+    if (key.alt()) std::abort();
   } else if (chars.size() != 1) {
     std::abort();  // one typed key is one character
   }
@@ -76,16 +72,6 @@ std::vector<tui::KeyMsg> parse(const std::vector<std::string_view>& chunks) {
     }
   }
   return keys;
-}
-
-bool same(const std::vector<tui::KeyMsg>& a, const std::vector<tui::KeyMsg>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].type != b[i].type || a[i].runes != b[i].runes || a[i].alt != b[i].alt || a[i].paste != b[i].paste) {
-      return false;
-    }
-  }
-  return true;
 }
 
 /// Whether a read may end at `pos` without changing the keys. An escape byte
@@ -117,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<tui::KeyMsg> whole = parse({bytes});
   // Byte by byte wherever that is allowed, then in reads of 1 to 16 bytes.
-  if (!same(whole, parse(chunked(bytes, {1})))) std::abort();
+  if (whole != parse(chunked(bytes, {1}))) std::abort();
   std::vector<size_t> sizes;
   for (unsigned seed = data[0], i = 0; i < 7; ++i, seed = seed * 37 + 11) sizes.push_back(1 + seed % 16);
-  if (!same(whole, parse(chunked(bytes, sizes)))) std::abort();
+  if (whole != parse(chunked(bytes, sizes))) std::abort();
 
   // The same bytes pasted come back as one paste of that text.
   if (bytes.find(kPasteEnd) != std::string_view::npos) return 0;

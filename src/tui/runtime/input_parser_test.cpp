@@ -10,11 +10,13 @@
 namespace tui {
 namespace {
 
-/// One key as "type 'runes' +alt +paste", the parts that apply.
+/// One key as "kind 'runes' +alt +paste", the parts that apply; the kind
+/// with its Ctrl and Shift ("ctrl+shift+up").
 std::string describe(const KeyMsg& k) {
-  std::string s = k.type;
-  if (!k.runes.empty()) s += " '" + k.runes + "'";
-  if (k.alt) s += " +alt";
+  KeyMsg withoutAlt = k;
+  withoutAlt.modifiers &= static_cast<Modifiers>(~kAlt);
+  std::string s = k.kind == KeyKind::kRunes ? "runes '" + k.runes + "'" : withoutAlt.name();
+  if (k.alt()) s += " +alt";
   if (k.paste) s += " +paste";
   return s;
 }

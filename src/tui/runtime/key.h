@@ -1,32 +1,119 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tui {
 
-/// A key press, or text pasted through the terminal (bracketed paste).
+/// Which key was pressed. Control bytes that have no key of their own are
+/// their ctrl+ kinds (byte 8 is kCtrlH, a line feed kCtrlJ); bytes 9, 13, 27
+/// and 127 are kTab, kEnter, kEsc and kBackspace.
+enum class KeyKind : uint8_t {
+  kRunes,  ///< typed or pasted characters, in KeyMsg::runes
+  kEnter,
+  kEsc,
+  kTab,
+  kBackspace,
+  kDelete,
+  kInsert,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kCtrlAt,
+  kCtrlA,
+  kCtrlB,
+  kCtrlC,
+  kCtrlD,
+  kCtrlE,
+  kCtrlF,
+  kCtrlG,
+  kCtrlH,
+  kCtrlJ,
+  kCtrlK,
+  kCtrlL,
+  kCtrlN,
+  kCtrlO,
+  kCtrlP,
+  kCtrlQ,
+  kCtrlR,
+  kCtrlS,
+  kCtrlT,
+  kCtrlU,
+  kCtrlV,
+  kCtrlW,
+  kCtrlX,
+  kCtrlY,
+  kCtrlZ,
+  kCtrlBackslash,
+  kCtrlCloseBracket,
+  kCtrlCaret,
+  kCtrlUnderscore,
+};
+
+/// The modifier keys held with a key, as bits; the values are those of
+/// xterm's modifier parameter less one.
+using Modifiers = uint8_t;
+inline constexpr Modifiers kNoModifiers = 0;
+inline constexpr Modifiers kShift = 1;
+inline constexpr Modifiers kAlt = 2;
+inline constexpr Modifiers kCtrl = 4;
+
+/// A key press, or text pasted through the terminal (bracketed paste). Alt
+/// may come with any key (the escape prefix); Ctrl and Shift only with the
+/// keys that have no byte of their own (arrows, Home, Delete, F1, Tab...).
 struct KeyMsg {
-  /// The key type's name without any "alt+" prefix: "enter", "esc", "tab",
-  /// "shift+tab", "backspace", "delete", "insert", "home", "end", "pgup",
-  /// "pgdown", "up", "down", "left", "right", "f1".."f12" (these with "ctrl+"
-  /// and "shift+" prefixes when so modified, as "ctrl+left"), and the control
-  /// bytes "ctrl+@", "ctrl+a".."ctrl+z", "ctrl+\\", "ctrl+]", "ctrl+^",
-  /// "ctrl+_" (byte 8 is "ctrl+h", byte 10 "ctrl+j"). For typed or pasted
-  /// characters it is "runes".
-  std::string type;
-  /// The characters typed or pasted, UTF-8; empty for special keys.
+  KeyKind kind = KeyKind::kRunes;
+  Modifiers modifiers = kNoModifiers;
+  /// The characters typed or pasted, UTF-8; empty for other kinds.
   std::string runes;
-  bool alt = false;    ///< pressed with Alt (the escape prefix)
   bool paste = false;  ///< the text of a bracketed paste
 
-  /// The name that key bindings match: "alt+" when alt is set, then the type,
-  /// or the characters themselves for "runes" ("a", "alt+f"). A paste is
-  /// named "[<text>]" so that pasted words never match a binding.
-  std::string name() const {
-    std::string n = alt ? "alt+" : "";
-    if (type != "runes") return n + type;
-    return n + (paste ? "[" + runes + "]" : runes);
+  /// The key `kind` with `modifiers`.
+  static KeyMsg special(KeyKind kind, Modifiers modifiers = kNoModifiers);
+  /// The character (or characters) `text` typed, with `modifiers`.
+  static KeyMsg typed(std::string text, Modifiers modifiers = kNoModifiers);
+  /// `text` pasted.
+  static KeyMsg pasted(std::string text);
+
+  /// Whether this is the key `kind` with exactly `modifiers` held.
+  bool is(KeyKind kind, Modifiers modifiers = kNoModifiers) const {
+    return this->kind == kind && this->modifiers == modifiers;
   }
+  /// Whether this is `text` typed (not pasted) with exactly `modifiers` held.
+  bool isTyped(std::string_view text, Modifiers modifiers = kNoModifiers) const {
+    return kind == KeyKind::kRunes && !paste && this->modifiers == modifiers && runes == text;
+  }
+  bool alt() const { return (modifiers & kAlt) != 0; }
+
+  /// The key's name for people and logs: the held modifiers as "alt+",
+  /// "ctrl+", "shift+" in that order, then the kind's name ("enter", "pgup",
+  /// "ctrl+w", "f5") or the characters themselves ("alt+f", "é"). A paste is
+  /// named "[<text>]", so that no pasted text reads like a key.
+  std::string name() const;
+
+  friend bool operator==(const KeyMsg&, const KeyMsg&) = default;
 };
+
+/// The name of `kind` without modifiers: "enter", "esc", "pgdown", "ctrl+@",
+/// "f12"; "runes" for characters.
+std::string_view keyKindName(KeyKind kind);
 
 }  // namespace tui

@@ -6,10 +6,10 @@
 
 namespace tui {
 
-std::shared_ptr<MessageQueue> MessageQueue::create() {
-  int fds[2];
-  if (!makeWakePipe(fds)) return nullptr;
-  return std::shared_ptr<MessageQueue>(new MessageQueue(fds[0], fds[1]));
+Result<std::shared_ptr<MessageQueue>> MessageQueue::create() {
+  const Result<WakePipe> pipe = makeWakePipe();
+  if (!pipe.ok()) return Error{pipe.error()};
+  return std::shared_ptr<MessageQueue>(new MessageQueue(pipe.value().read, pipe.value().write));
 }
 
 MessageQueue::~MessageQueue() {

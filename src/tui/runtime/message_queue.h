@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tui/runtime/command.h"
+#include "tui/runtime/result.h"
 
 namespace tui {
 
@@ -17,8 +18,8 @@ namespace tui {
 /// a shared_ptr: it outlives the run when they finish after it.
 class MessageQueue {
  public:
-  /// A new queue, or nullptr with errno set when its wake-up pipe cannot be made.
-  static std::shared_ptr<MessageQueue> create();
+  /// A new queue; fails when its wake-up pipe cannot be made.
+  static Result<std::shared_ptr<MessageQueue>> create();
   ~MessageQueue();
   MessageQueue(const MessageQueue&) = delete;
   MessageQueue& operator=(const MessageQueue&) = delete;

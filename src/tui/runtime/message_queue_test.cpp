@@ -11,6 +11,13 @@
 namespace tui {
 namespace {
 
+/// A new queue; the test stops when none can be made.
+std::shared_ptr<MessageQueue> newQueue() {
+  Result<std::shared_ptr<MessageQueue>> created = MessageQueue::create();
+  if (!created.ok()) ADD_FAILURE() << created.error();
+  return created.ok() ? created.value() : nullptr;
+}
+
 /// Blocks until the queue signals a waiting message, then clears the signal.
 void awaitWake(MessageQueue& q) {
   pollfd fd = {q.wakeFd(), POLLIN, 0};
@@ -19,7 +26,7 @@ void awaitWake(MessageQueue& q) {
 }
 
 TEST(MessageQueue, SenderWaitsUntilItsMessageIsTaken) {
-  const auto q = MessageQueue::create();
+  const auto q = newQueue();
   ASSERT_TRUE(q);
   std::atomic<bool> returned = false;
   bool delivered = false;
@@ -37,7 +44,8 @@ TEST(MessageQueue, SenderWaitsUntilItsMessageIsTaken) {
 }
 
 TEST(MessageQueue, MessagesAreTakenInTheOrderTheyArrived) {
-  const auto q = MessageQueue::create();
+  const auto q = newQueue();
+  ASSERT_TRUE(q);
   std::thread first([&] { q->send(Msg(1)); });
   awaitWake(*q);
   std::thread second([&] { q->send(Msg(2)); });
@@ -50,7 +58,8 @@ TEST(MessageQueue, MessagesAreTakenInTheOrderTheyArrived) {
 }
 
 TEST(MessageQueue, CloseReleasesWaitingSendersAndDropsTheirMessages) {
-  const auto q = MessageQueue::create();
+  const auto q = newQueue();
+  ASSERT_TRUE(q);
   bool delivered = true;
   std::thread sender([&] { delivered = q->send(Msg(1)); });
   awaitWake(*q);
@@ -61,7 +70,8 @@ TEST(MessageQueue, CloseReleasesWaitingSendersAndDropsTheirMessages) {
 }
 
 TEST(MessageQueue, SendAfterCloseReturnsAtOnce) {
-  const auto q = MessageQueue::create();
+  const auto q = newQueue();
+  ASSERT_TRUE(q);
   q->close();
   EXPECT_FALSE(q->send(Msg(1)));
   EXPECT_FALSE(q->tryTake());

@@ -65,7 +65,7 @@ class Program {
   Program(Model& model, Terminal& terminal, std::shared_ptr<MessageQueue> queue, SignalWatch& signals)
       : model_(model), terminal_(terminal), queue_(std::move(queue)), signals_(signals) {}
 
-  std::optional<std::string> run();
+  Result<void> run();
 
  private:
   enum class Ending { kNone, kQuit, kInterrupt, kPanic, kError };
@@ -96,7 +96,7 @@ class Program {
   Panic panic_;
 };
 
-std::optional<std::string> Program::run() {
+Result<void> Program::run() {
   terminal_.write(kStartModes);
   try {
     Cmd first = model_.init();
@@ -119,19 +119,19 @@ std::optional<std::string> Program::run() {
   terminal_.restoreModes();
   switch (ending_) {
     case Ending::kQuit:
-      return std::nullopt;
+      return {};
     case Ending::kInterrupt:
-      return "program was killed: program was interrupted";
+      return Error{"program was killed: program was interrupted"};
     case Ending::kPanic:
       // Written after the terminal is restored, so that line feeds return the carriage.
       terminal_.write("Caught panic:\n\n" + panic_.what + "\n\nRestoring terminal...\n\n");
       backtrace_symbols_fd(panic_.stack.data(), static_cast<int>(panic_.stack.size()), STDERR_FILENO);
-      return "program was killed: program experienced a panic";
+      return Error{"program was killed: program experienced a panic"};
     case Ending::kError:
     case Ending::kNone:
       break;
   }
-  return error_;
+  return Error{error_};
 }
 
 void Program::loop() {
@@ -251,15 +251,15 @@ void Program::takeMessages() {
 
 }  // namespace
 
-std::optional<std::string> run(Model& model, const Options& options) {
+Result<void> run(Model& model, const Options& options) {
   Terminal terminal;
-  if (auto err = terminal.open(options.input, options.output)) return err;
-  const std::shared_ptr<MessageQueue> queue = MessageQueue::create();
-  if (!queue) return "could not create a pipe: " + errnoText(errno);
-  const std::unique_ptr<SignalWatch> signals = SignalWatch::start();
-  if (!signals) return "could not create a pipe: " + errnoText(errno);
-  if (auto err = terminal.enterRawMode()) return err;
-  return Program(model, terminal, queue, *signals).run();
+  if (Result<void> opened = terminal.open(options.input, options.output); !opened.ok()) return opened;
+  const Result<std::shared_ptr<MessageQueue>> queue = MessageQueue::create();
+  if (!queue.ok()) return Error{queue.error()};
+  const Result<std::unique_ptr<SignalWatch>> signals = SignalWatch::start();
+  if (!signals.ok()) return Error{signals.error()};
+  if (Result<void> raw = terminal.enterRawMode(); !raw.ok()) return raw;
+  return Program(model, terminal, queue.value(), *signals.value()).run();
 }
 
 }  // namespace tui

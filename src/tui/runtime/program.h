@@ -1,9 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "tui/runtime/command.h"
+#include "tui/runtime/result.h"
 
 namespace tui {
 
@@ -27,8 +27,8 @@ struct Options {
 };
 
 /// Runs `model` on the terminal, drawing inline at the cursor's line, until
-/// the quit command or SIGTERM (the final state stays in `model`). Returns
-/// the error text that ended the run otherwise, with the terminal restored.
-std::optional<std::string> run(Model& model, const Options& options = {});
+/// the quit command or SIGTERM (the final state stays in `model`). Fails with
+/// what ended the run otherwise, the terminal restored.
+Result<void> run(Model& model, const Options& options = {});
 
 }  // namespace tui

@@ -69,7 +69,7 @@ class Recorder : public Model {
 };
 
 struct Outcome {
-  std::optional<std::string> error;
+  std::optional<std::string> error;  ///< none when the run ended by quitting
   std::string output;
   bool modesRestored = false;
 };
@@ -79,7 +79,10 @@ Outcome runOnTerminal(Recorder& model, const std::function<void(TestTerminal&)>&
   TestTerminal term(30, 5);
   const termios before = term.modes();
   Outcome out;
-  std::thread runner([&] { out.error = run(model, {term.terminal(), term.terminal()}); });
+  std::thread runner([&] {
+    const Result<void> ran = run(model, {term.terminal(), term.terminal()});
+    if (!ran.ok()) out.error = ran.error();
+  });
   drive(term);
   runner.join();
   out.output = term.settledOutput();
@@ -119,8 +122,8 @@ TEST(Run, InitsCommandRuns) {
 TEST(Run, CommandMessagesReachUpdateAndNoMessageMeansNoUpdate) {
   Recorder model;
   model.onKey = [](Recorder&, const KeyMsg& k) -> Cmd {
-    if (k.name() == "n") return [] { return Msg(); };
-    if (k.name() == "a") return note("a");
+    if (k.isTyped("n")) return [] { return Msg(); };
+    if (k.isTyped("a")) return note("a");
     return quit();
   };
   runOnTerminal(model, [](TestTerminal& t) {
@@ -134,7 +137,7 @@ TEST(Run, CommandMessagesReachUpdateAndNoMessageMeansNoUpdate) {
 TEST(Run, BatchStartsEveryCommandAndIsNotHandedToUpdate) {
   Recorder model;
   model.onKey = [](Recorder&, const KeyMsg& k) -> Cmd {
-    if (k.name() == "b") return batch({note("1"), Cmd{}, note("2"), batch({note("3"), note("4")})});
+    if (k.isTyped("b")) return batch({note("1"), Cmd{}, note("2"), batch({note("3"), note("4")})});
     return quit();
   };
   runOnTerminal(model, [](TestTerminal& t) {
@@ -169,7 +172,7 @@ TEST(Run, EndsWithoutWaitingForRunningCommands) {
   auto gate = std::make_shared<CancellableWait>();
   Recorder model;
   model.onKey = [gate](Recorder&, const KeyMsg& k) -> Cmd {
-    if (k.name() == "w") return [gate] {
+    if (k.isTyped("w")) return [gate] {
       gate->waitFor(std::chrono::hours(1));
       return Msg(Note{"late"});
     };

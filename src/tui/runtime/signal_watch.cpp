@@ -25,11 +25,11 @@ void onSignal(int sig) {
 
 }  // namespace
 
-std::unique_ptr<SignalWatch> SignalWatch::start() {
-  int fds[2];
-  if (!makeWakePipe(fds)) return nullptr;
-  std::unique_ptr<SignalWatch> watch(new SignalWatch(fds[0], fds[1]));
-  gWriteFd.store(fds[1]);
+Result<std::unique_ptr<SignalWatch>> SignalWatch::start() {
+  const Result<WakePipe> pipe = makeWakePipe();
+  if (!pipe.ok()) return Error{pipe.error()};
+  std::unique_ptr<SignalWatch> watch(new SignalWatch(pipe.value().read, pipe.value().write));
+  gWriteFd.store(pipe.value().write);
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);

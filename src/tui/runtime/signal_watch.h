@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "tui/runtime/result.h"
+
 namespace tui {
 
 /// While alive, catches SIGINT, SIGTERM and SIGWINCH and makes them readable
@@ -12,8 +14,8 @@ namespace tui {
 /// watch at a time per process; the previous handlers come back at the end.
 class SignalWatch {
  public:
-  /// Installs the handlers; nullptr with errno set when the pipe cannot be made.
-  static std::unique_ptr<SignalWatch> start();
+  /// Installs the handlers; fails when the pipe cannot be made.
+  static Result<std::unique_ptr<SignalWatch>> start();
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;

@@ -16,7 +16,7 @@ Terminal::~Terminal() {
   if (ownsInput_) close(input_);
 }
 
-std::optional<std::string> Terminal::open(int input, int output) {
+Result<void> Terminal::open(int input, int output) {
   output_ = output >= 0 ? output : STDOUT_FILENO;
   if (input >= 0) {
     input_ = input;
@@ -24,14 +24,14 @@ std::optional<std::string> Terminal::open(int input, int output) {
     input_ = STDIN_FILENO;
   } else {
     input_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (input_ < 0) return "could not open a new TTY: open /dev/tty: " + errnoText(errno);
+    if (input_ < 0) return Error{"could not open a new TTY: open /dev/tty: " + errnoText(errno)};
     ownsInput_ = true;
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> Terminal::enterRawMode() {
-  if (tcgetattr(input_, &saved_) != 0) return "error entering raw mode: " + errnoText(errno);
+Result<void> Terminal::enterRawMode() {
+  if (tcgetattr(input_, &saved_) != 0) return Error{"error entering raw mode: " + errnoText(errno)};
   termios raw = saved_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -40,9 +40,9 @@ std::optional<std::string> Terminal::enterRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(input_, TCSANOW, &raw) != 0) return "error entering raw mode: " + errnoText(errno);
+  if (tcsetattr(input_, TCSANOW, &raw) != 0) return Error{"error entering raw mode: " + errnoText(errno)};
   raw_ = true;
-  return std::nullopt;
+  return {};
 }
 
 void Terminal::restoreModes() {

@@ -2,11 +2,10 @@
 
 #include <termios.h>
 
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "tui/runtime/command.h"
+#include "tui/runtime/result.h"
 
 namespace tui {
 
@@ -21,11 +20,11 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   /// Chooses the input and output; `input` and `output` of -1 mean standard
-  /// input (or /dev/tty) and standard output. An error text on failure.
-  std::optional<std::string> open(int input, int output);
+  /// input (or /dev/tty) and standard output.
+  Result<void> open(int input, int output);
 
-  /// Puts the input into raw mode, remembering its modes. An error text on failure.
-  std::optional<std::string> enterRawMode();
+  /// Puts the input into raw mode, remembering its modes.
+  Result<void> enterRawMode();
 
   /// Puts the input's remembered modes back; does nothing the second time.
   void restoreModes();

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "tui/runtime/errno_text.h"
+
 namespace tui {
 namespace {
 
@@ -14,14 +16,14 @@ bool configure(int fd) {
 
 }  // namespace
 
-bool makeWakePipe(int fds[2]) {
-  if (pipe(fds) != 0) return false;
-  if (configure(fds[0]) && configure(fds[1])) return true;
+Result<WakePipe> makeWakePipe() {
+  int fds[2];
+  if (pipe(fds) != 0) return Error{"could not create a pipe: " + errnoText(errno)};
+  if (configure(fds[0]) && configure(fds[1])) return WakePipe{fds[0], fds[1]};
   const int err = errno;
   close(fds[0]);
   close(fds[1]);
-  errno = err;
-  return false;
+  return Error{"could not create a pipe: " + errnoText(err)};
 }
 
 }  // namespace tui

@@ -22,36 +22,36 @@ bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 }  // namespace
 
 ColorDepth terminalColorDepth(const Environment& env, bool isTerminal) {
-  if (!isTerminal || !env("CI").empty()) return ColorDepth::None;
-  if (env("GOOGLE_CLOUD_SHELL") == "true") return ColorDepth::TrueColor;
+  if (!isTerminal || !env("CI").empty()) return ColorDepth::kNone;
+  if (env("GOOGLE_CLOUD_SHELL") == "true") return ColorDepth::kTrueColor;
 
   const std::string term = env("TERM");
   const std::string colorTerm = lowerAscii(env("COLORTERM"));
   if (colorTerm == "24bit" || colorTerm == "truecolor") {
     // screen passes 24-bit codes on badly unless tmux is what runs under that TERM.
-    if (term.starts_with("screen") && env("TERM_PROGRAM") != "tmux") return ColorDepth::Ansi256;
-    return ColorDepth::TrueColor;
+    if (term.starts_with("screen") && env("TERM_PROGRAM") != "tmux") return ColorDepth::kAnsi256;
+    return ColorDepth::kTrueColor;
   }
-  if (colorTerm == "yes" || colorTerm == "true") return ColorDepth::Ansi256;
+  if (colorTerm == "yes" || colorTerm == "true") return ColorDepth::kAnsi256;
 
   constexpr std::array<std::string_view, 6> kTrueColorTerms = {
       "alacritty", "contour", "rio", "wezterm", "xterm-ghostty", "xterm-kitty"};
-  if (std::ranges::find(kTrueColorTerms, term) != kTrueColorTerms.end()) return ColorDepth::TrueColor;
-  if (term == "linux" || term == "xterm") return ColorDepth::Ansi16;
-  if (term.find("256color") != std::string::npos) return ColorDepth::Ansi256;
+  if (std::ranges::find(kTrueColorTerms, term) != kTrueColorTerms.end()) return ColorDepth::kTrueColor;
+  if (term == "linux" || term == "xterm") return ColorDepth::kAnsi16;
+  if (term.find("256color") != std::string::npos) return ColorDepth::kAnsi256;
   if (term.find("color") != std::string::npos || term.find("ansi") != std::string::npos) {
-    return ColorDepth::Ansi16;
+    return ColorDepth::kAnsi16;
   }
-  return ColorDepth::None;
+  return ColorDepth::kNone;
 }
 
 ColorDepth switchedColorDepth(const Environment& env, bool isTerminal) {
-  if (!env("NO_COLOR").empty()) return ColorDepth::None;
+  if (!env("NO_COLOR").empty()) return ColorDepth::kNone;
   const std::string force = env("CLICOLOR_FORCE");
   const bool forced = !force.empty() && force != "0";
-  if (env("CLICOLOR") == "0" && !forced) return ColorDepth::None;
+  if (env("CLICOLOR") == "0" && !forced) return ColorDepth::kNone;
   const ColorDepth depth = terminalColorDepth(env, isTerminal);
-  if (forced && depth == ColorDepth::None) return ColorDepth::Ansi16;
+  if (forced && depth == ColorDepth::kNone) return ColorDepth::kAnsi16;
   return depth;
 }
 
@@ -68,7 +68,7 @@ ColorDepth detectTerminalColorDepth() {
 
 ColorDepth stylesColorDepth() {
   static std::once_flag once;
-  static ColorDepth depth = ColorDepth::None;
+  static ColorDepth depth = ColorDepth::kNone;
   std::call_once(once, [] { depth = switchedColorDepth(processEnvironment(), stdoutIsTerminal()); });
   return depth;
 }

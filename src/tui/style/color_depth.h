@@ -7,7 +7,7 @@
 namespace tui {
 
 /// How many colours the output can show; styles are written for one of these.
-enum class ColorDepth { None, Ansi16, Ansi256, TrueColor };
+enum class ColorDepth { kNone, kAnsi16, kAnsi256, kTrueColor };
 
 /// Looks up an environment variable; an unset variable reads as "".
 using Environment = std::function<std::string(std::string_view name)>;

@@ -18,20 +18,20 @@ TEST(StylesColorDepth, IsDecidedOnceFromTheEnvironmentEvenAcrossThreads) {
   setenv("TERM", "dumb", 1);
   setenv("CLICOLOR_FORCE", "1", 1);
 
-  std::vector<ColorDepth> seen(4, ColorDepth::TrueColor);
+  std::vector<ColorDepth> seen(4, ColorDepth::kTrueColor);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = stylesColorDepth(); });
   for (auto& t : threads) t.join();
-  for (ColorDepth depth : seen) EXPECT_EQ(depth, ColorDepth::Ansi16);
+  for (ColorDepth depth : seen) EXPECT_EQ(depth, ColorDepth::kAnsi16);
 
   setenv("NO_COLOR", "1", 1);
-  EXPECT_EQ(stylesColorDepth(), ColorDepth::Ansi16);
+  EXPECT_EQ(stylesColorDepth(), ColorDepth::kAnsi16);
 }
 
 TEST(DetectTerminalColorDepth, ReadsTheEnvironmentEachTimeWithoutTheSwitches) {
   setenv("CLICOLOR_FORCE", "1", 1);
   setenv("CI", "true", 1);
-  EXPECT_EQ(detectTerminalColorDepth(), ColorDepth::None);
+  EXPECT_EQ(detectTerminalColorDepth(), ColorDepth::kNone);
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ TEST(ColorReduce, GivesTheScreensColoursAtTheReducedDepths) {
       {"#8BE9FD", 117, 14}, {"#606060", 59, 8},  {"240", 240, 8},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(toPalette256(hex(c.color)), c.palette256) << c.color;
-    EXPECT_EQ(toAnsi16(hex(c.color)), c.ansi16) << c.color;
+    SCOPED_TRACE(c.color);
+    EXPECT_EQ(toPalette256(hex(c.color)), c.palette256);
+    EXPECT_EQ(toAnsi16(hex(c.color)), c.ansi16);
   }
 }
 
@@ -35,6 +36,7 @@ TEST(ColorReduce, GivesTheBarRampCellsAtTheReducedDepths) {
     int ansi16;
   } runs[] = {{1, 5, 62, 12}, {6, 15, 98, 12}, {16, 21, 134, 13}, {22, 26, 135, 13}, {27, 38, 171, 13}, {39, 40, 207, 13}};
   for (const auto& run : runs) {
+    SCOPED_TRACE("cells " + std::to_string(run.first) + " to " + std::to_string(run.last));
     for (int cell = run.first; cell <= run.last; ++cell) {
       const Color c = Color::rgb(blendLuv(from, to, (cell - 1) / 39.0));
       EXPECT_EQ(toPalette256(c), run.palette256) << "cell " << cell;
@@ -52,9 +54,10 @@ TEST(ColorReduce, PicksCubeLevelsAtTheirBoundaries) {
     int level;
   } cases[] = {{0, 0}, {47, 0}, {48, 1}, {114, 1}, {115, 2}, {154, 2}, {155, 3}, {194, 3}, {195, 4}, {234, 4}, {235, 5}, {255, 5}};
   for (const auto& c : cases) {
-    EXPECT_EQ(toPalette256(Rgb{c.channel, 0, 0}), 16 + 36 * c.level) << int(c.channel);
-    EXPECT_EQ(toPalette256(Rgb{0, c.channel, 0}), 16 + 6 * c.level) << int(c.channel);
-    EXPECT_EQ(toPalette256(Rgb{0, 0, c.channel}), 16 + c.level) << int(c.channel);
+    SCOPED_TRACE("channel " + std::to_string(c.channel));
+    EXPECT_EQ(toPalette256(Rgb{c.channel, 0, 0}), 16 + 36 * c.level);
+    EXPECT_EQ(toPalette256(Rgb{0, c.channel, 0}), 16 + 6 * c.level);
+    EXPECT_EQ(toPalette256(Rgb{0, 0, c.channel}), 16 + c.level);
   }
 }
 

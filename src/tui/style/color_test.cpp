@@ -15,7 +15,8 @@ TEST(ColorParse, AcceptsHexInEitherCaseAndPaletteNumbers) {
 
 TEST(ColorParse, RejectsEverythingElse) {
   for (const char* text : {"", "#", "#12345", "#1234567", "#12345g", "5A56E0", "256", "-1", "1000", "12a", " 12"}) {
-    EXPECT_EQ(Color::parse(text), std::nullopt) << text;
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    EXPECT_EQ(Color::parse(text), std::nullopt);
   }
 }
 

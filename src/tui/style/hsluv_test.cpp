@@ -19,6 +19,7 @@ TEST(Hsluv, MatchesPublishedValues) {
       {{255, 255, 255}, {0, 0, 100}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rgb.r) + "," + std::to_string(c.rgb.g) + "," + std::to_string(c.rgb.b));
     const Hsluv got = toHsluv(c.rgb);
     EXPECT_NEAR(got.h, c.expected.h, 0.01);
     EXPECT_NEAR(got.s, c.expected.s, 0.01);

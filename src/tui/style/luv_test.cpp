@@ -20,11 +20,15 @@ TEST(BlendLuv, GivesTheRampColoursOfTheProgressBar) {
       {30.0 / 39, {0xd1, 0x68, 0xf1}},
       {1.0, kTo},
   };
-  for (const auto& c : cases) EXPECT_EQ(blendLuv(kFrom, kTo, c.t), c.expected) << c.t;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    EXPECT_EQ(blendLuv(kFrom, kTo, c.t), c.expected);
+  }
 }
 
 TEST(Luv, RoundTripsColoursAndKnowsTheWhitePoint) {
   for (const Rgb c : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{1, 2, 3}, Rgb{255, 0, 0}, Rgb{0x50, 0xfa, 0x7b}}) {
+    SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
     EXPECT_EQ(fromLuv(toLuv(c)), c);
   }
   const Luv white = toLuv({255, 255, 255});

@@ -5,17 +5,17 @@
 namespace tui {
 
 std::string colorParams(const Color& c, Layer layer, ColorDepth depth) {
-  const bool fg = layer == Layer::Foreground;
+  const bool fg = layer == Layer::kForeground;
   switch (depth) {
-    case ColorDepth::None:
+    case ColorDepth::kNone:
       return "";
-    case ColorDepth::Ansi16: {
+    case ColorDepth::kAnsi16: {
       const int k = toAnsi16(c);
       return std::to_string(k < 8 ? (fg ? 30 : 40) + k : (fg ? 90 : 100) + (k - 8));
     }
-    case ColorDepth::Ansi256:
+    case ColorDepth::kAnsi256:
       return (fg ? "38;5;" : "48;5;") + std::to_string(toPalette256(c));
-    case ColorDepth::TrueColor:
+    case ColorDepth::kTrueColor:
       if (c.isPalette()) return (fg ? "38;5;" : "48;5;") + std::to_string(c.paletteIndex());
       const Rgb v = c.rgbValue();
       return (fg ? "38;2;" : "48;2;") + std::to_string(v.r) + ";" + std::to_string(v.g) + ";" +

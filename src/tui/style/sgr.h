@@ -12,7 +12,7 @@ namespace tui {
 inline constexpr std::string_view kSgrReset = "\x1b[0m";
 
 /// Which side of a cell a colour paints.
-enum class Layer { Foreground, Background };
+enum class Layer { kForeground, kBackground };
 
 /// The SGR parameters that select `c` at `depth` ("38;2;R;G;B", "48;5;n",
 /// "91", ...); empty at no colour.

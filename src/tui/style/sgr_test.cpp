@@ -18,25 +18,25 @@ TEST(ColorParams, WritesEachDepthsCodes) {
     ColorDepth depth;
     const char* expected;
   } cases[] = {
-      {red, L::Foreground, D::TrueColor, "38;2;255;85;85"},
-      {red, L::Background, D::TrueColor, "48;2;255;85;85"},
-      {grey, L::Foreground, D::TrueColor, "38;5;240"},
-      {grey, L::Background, D::TrueColor, "48;5;240"},
-      {red, L::Foreground, D::Ansi256, "38;5;203"},
-      {red, L::Background, D::Ansi256, "48;5;203"},
-      {grey, L::Foreground, D::Ansi256, "38;5;240"},
-      {red, L::Foreground, D::Ansi16, "91"},
-      {red, L::Background, D::Ansi16, "101"},
-      {grey, L::Foreground, D::Ansi16, "90"},
-      {grey, L::Background, D::Ansi16, "100"},
-      {dark, L::Foreground, D::Ansi16, "31"},
-      {dark, L::Background, D::Ansi16, "41"},
-      {red, L::Foreground, D::None, ""},
-      {grey, L::Background, D::None, ""},
+      {red, L::kForeground, D::kTrueColor, "38;2;255;85;85"},
+      {red, L::kBackground, D::kTrueColor, "48;2;255;85;85"},
+      {grey, L::kForeground, D::kTrueColor, "38;5;240"},
+      {grey, L::kBackground, D::kTrueColor, "48;5;240"},
+      {red, L::kForeground, D::kAnsi256, "38;5;203"},
+      {red, L::kBackground, D::kAnsi256, "48;5;203"},
+      {grey, L::kForeground, D::kAnsi256, "38;5;240"},
+      {red, L::kForeground, D::kAnsi16, "91"},
+      {red, L::kBackground, D::kAnsi16, "101"},
+      {grey, L::kForeground, D::kAnsi16, "90"},
+      {grey, L::kBackground, D::kAnsi16, "100"},
+      {dark, L::kForeground, D::kAnsi16, "31"},
+      {dark, L::kBackground, D::kAnsi16, "41"},
+      {red, L::kForeground, D::kNone, ""},
+      {grey, L::kBackground, D::kNone, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(colorParams(c.color, c.layer, c.depth), c.expected)
-        << c.expected << " at depth " << static_cast<int>(c.depth);
+    SCOPED_TRACE(std::string(c.expected) + " at depth " + std::to_string(static_cast<int>(c.depth)));
+    EXPECT_EQ(colorParams(c.color, c.layer, c.depth), c.expected);
   }
 }
 

@@ -69,20 +69,20 @@ Style& Style::margin(Sides sides) {
 Style& Style::margin(int vertical, int horizontal) { return margin(Sides::of(vertical, horizontal)); }
 
 std::string Style::params(ColorDepth depth) const {
-  if (depth == ColorDepth::None) return "";
+  if (depth == ColorDepth::kNone) return "";
   std::string out;
   if (bold_) appendParams(out, "1");
   if (underline_) appendParams(out, "4");
   if (reverse_) appendParams(out, "7");
-  if (foreground_) appendParams(out, colorParams(*foreground_, Layer::Foreground, depth));
-  if (background_) appendParams(out, colorParams(*background_, Layer::Background, depth));
+  if (foreground_) appendParams(out, colorParams(*foreground_, Layer::kForeground, depth));
+  if (background_) appendParams(out, colorParams(*background_, Layer::kBackground, depth));
   return out;
 }
 
 std::string Style::render(std::string_view text, ColorDepth depth) const {
   const std::string textParams = params(depth);
   // Padding and filling spaces carry the background colour and nothing else.
-  const std::string spaceParams = background_ ? colorParams(*background_, Layer::Background, depth) : "";
+  const std::string spaceParams = background_ ? colorParams(*background_, Layer::kBackground, depth) : "";
 
   std::vector<std::string> lines = splitLines(text);
   for (auto& line : lines) {

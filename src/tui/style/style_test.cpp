@@ -24,11 +24,12 @@ TEST(StyleRender, DrawsTheErrorPanelAsASolidRectangleAtEachDepth) {
     std::string textParams;
     std::string backgroundParams;
   } cases[] = {
-      {D::TrueColor, "1;38;2;255;255;255;48;2;255;85;85", "48;2;255;85;85"},
-      {D::Ansi256, "1;38;5;231;48;5;203", "48;5;203"},
-      {D::Ansi16, "1;97;101", "101"},
+      {D::kTrueColor, "1;38;2;255;255;255;48;2;255;85;85", "48;2;255;85;85"},
+      {D::kAnsi256, "1;38;5;231;48;5;203", "48;5;203"},
+      {D::kAnsi16, "1;97;101", "101"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.backgroundParams);
     const auto red = [&](int n) { return csi(c.backgroundParams, sp(n)); };
     const std::string expected = sp(25) + "\n" +                                                          //
                                  red(25) + "\n" +                                                         //
@@ -41,39 +42,39 @@ TEST(StyleRender, DrawsTheErrorPanelAsASolidRectangleAtEachDepth) {
 }
 
 TEST(StyleRender, WritesNothingButTextAndSpacesWithoutColour) {
-  EXPECT_EQ(kError.render("❌ Upload Failed:\nx", D::None),
+  EXPECT_EQ(kError.render("❌ Upload Failed:\nx", D::kNone),
             sp(21) + "\n" + sp(21) + "\n  ❌ Upload Failed:  \n  x" + sp(18) + "\n" + sp(21) + "\n" + sp(21));
-  EXPECT_EQ(kUrl.render("https://x.y/a b", D::None), "https://x.y/a b");
+  EXPECT_EQ(kUrl.render("https://x.y/a b", D::kNone), "https://x.y/a b");
 }
 
 TEST(StyleRender, DrawsTheSuccessPanelWithPlainSpacesAround) {
   const std::string line = "  " + csi("1;38;2;80;250;123", "🎉 Upload Complete!") + "  ";
-  EXPECT_EQ(kSuccess.render("🎉 Upload Complete!", D::TrueColor),
+  EXPECT_EQ(kSuccess.render("🎉 Upload Complete!", D::kTrueColor),
             sp(23) + "\n" + sp(23) + "\n" + line + "\n" + sp(23) + "\n" + sp(23));
-  EXPECT_EQ(kSuccess.render("🎉 Upload Complete!", D::Ansi16),
+  EXPECT_EQ(kSuccess.render("🎉 Upload Complete!", D::kAnsi16),
             sp(23) + "\n" + sp(23) + "\n  " + csi("1;92", "🎉 Upload Complete!") + "  \n" + sp(23) + "\n" + sp(23));
 }
 
 TEST(StyleRender, PutsAMarginLineAsWideAsTheStatusBelowIt) {
   const std::string status = "✅ API Key detected! Press Enter to enter your file path.";
-  EXPECT_EQ(kStatus.render(status, D::TrueColor), csi("38;2;139;233;253", status) + "\n" + sp(57));
-  EXPECT_EQ(kStatus.render(status, D::Ansi256), csi("38;5;117", status) + "\n" + sp(57));
-  EXPECT_EQ(kStatus.render(status, D::None), status + "\n" + sp(57));
+  EXPECT_EQ(kStatus.render(status, D::kTrueColor), csi("38;2;139;233;253", status) + "\n" + sp(57));
+  EXPECT_EQ(kStatus.render(status, D::kAnsi256), csi("38;5;117", status) + "\n" + sp(57));
+  EXPECT_EQ(kStatus.render(status, D::kNone), status + "\n" + sp(57));
 }
 
 TEST(StyleRender, UnderlinesSpacesInsideTheText) {
-  EXPECT_EQ(kUrl.render("https://x.y/a b", D::TrueColor), csi("4;38;2;80;250;123", "https://x.y/a b"));
-  EXPECT_EQ(kUrl.render("https://x.y/a b", D::Ansi256), csi("4;38;5;84", "https://x.y/a b"));
+  EXPECT_EQ(kUrl.render("https://x.y/a b", D::kTrueColor), csi("4;38;2;80;250;123", "https://x.y/a b"));
+  EXPECT_EQ(kUrl.render("https://x.y/a b", D::kAnsi256), csi("4;38;5;84", "https://x.y/a b"));
 }
 
 TEST(StyleRender, ExpandsTabsJoinsCrlfAndFillsShortLines) {
-  EXPECT_EQ(Style{}.render("a\tb\r\nc", D::TrueColor), "a    b\nc     ");
-  EXPECT_EQ(Style().reverse().render("x\n\nyz", D::TrueColor),
+  EXPECT_EQ(Style{}.render("a\tb\r\nc", D::kTrueColor), "a    b\nc     ");
+  EXPECT_EQ(Style().reverse().render("x\n\nyz", D::kTrueColor),
             csi("7", "x") + " \n" + sp(2) + "\n" + csi("7", "yz"));
 }
 
 TEST(StyleRender, AddsSideMarginsBeforeTheMarginLines) {
-  EXPECT_EQ((Style().margin({1, 1, 0, 2}).render("ab", D::TrueColor)), sp(5) + "\n  ab ");
+  EXPECT_EQ((Style().margin({1, 1, 0, 2}).render("ab", D::kTrueColor)), sp(5) + "\n  ab ");
 }
 
 }  // namespace

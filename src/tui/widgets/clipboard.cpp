@@ -7,23 +7,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 extern char** environ;
 
 namespace tui {
 namespace {
 
-/// Why a reader gave no text; `missing` when the program does not exist.
-struct RunError {
-  std::string text;
+/// What one reader gave: its output, or why none; and whether the program
+/// was missing, which says less than a program that ran and failed.
+struct ReaderRun {
+  Result<std::string> output;
   bool missing = false;
 };
 
 /// Runs `reader` with standard input and error on /dev/null, so that it can
 /// neither read the user's keys nor write over the screen.
-std::optional<RunError> run(const ClipboardReader& reader, std::string& output) {
+ReaderRun run(const ClipboardReader& reader) {
   int fds[2];
-  if (pipe(fds) != 0) return RunError{std::string("cannot make a pipe: ") + std::strerror(errno)};
+  if (pipe(fds) != 0) return {Error{std::string("cannot make a pipe: ") + std::strerror(errno)}};
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 
@@ -43,9 +45,10 @@ std::optional<RunError> run(const ClipboardReader& reader, std::string& output) 
   close(fds[1]);
   if (spawnError != 0) {
     close(fds[0]);
-    return RunError{reader[0] + ": " + std::strerror(spawnError), spawnError == ENOENT};
+    return {Error{reader[0] + ": " + std::strerror(spawnError)}, spawnError == ENOENT};
   }
 
+  std::string output;
   char buf[4096];
   for (;;) {
     const ssize_t n = read(fds[0], buf, sizeof buf);
@@ -59,11 +62,11 @@ std::optional<RunError> run(const ClipboardReader& reader, std::string& output) 
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return RunError{reader[0] + ": " + std::strerror(errno)};
+    if (errno != EINTR) return {Error{reader[0] + ": " + std::strerror(errno)}};
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
-  if (WIFEXITED(status)) return RunError{reader[0] + ": exit status " + std::to_string(WEXITSTATUS(status))};
-  return RunError{reader[0] + ": killed by signal " + std::to_string(WTERMSIG(status))};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {std::move(output)};
+  if (WIFEXITED(status)) return {Error{reader[0] + ": exit status " + std::to_string(WEXITSTATUS(status))}};
+  return {Error{reader[0] + ": killed by signal " + std::to_string(WTERMSIG(status))}};
 }
 
 }  // namespace
@@ -78,23 +81,22 @@ const std::vector<ClipboardReader>& defaultClipboardReaders() {
   return readers;
 }
 
-ClipboardText readClipboard(const std::vector<ClipboardReader>& readers) {
+Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers) {
   std::optional<std::string> failure;
   std::string missing;
   for (const auto& reader : readers) {
     if (reader.empty()) continue;
-    std::string output;
-    const std::optional<RunError> error = run(reader, output);
-    if (!error) return {output, std::nullopt};
-    if (error->missing) {
+    ReaderRun ran = run(reader);
+    if (ran.output.ok()) return std::move(ran.output);
+    if (ran.missing) {
       missing += (missing.empty() ? "" : ", ") + reader[0];
     } else {
-      failure = error->text;
+      failure = ran.output.error();
     }
   }
   // A program that ran and failed says more than the ones that do not exist.
-  if (failure) return {"", "cannot read the clipboard: " + *failure};
-  return {"", "no clipboard program found (tried " + missing + ")"};
+  if (failure) return Error{"cannot read the clipboard: " + *failure};
+  return Error{"no clipboard program found (tried " + missing + ")"};
 }
 
 }  // namespace tui

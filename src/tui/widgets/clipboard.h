@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tui/runtime/result.h"
 
 namespace tui {
 
@@ -14,15 +15,9 @@ using ClipboardReader = std::vector<std::string>;
 /// for systems without it.
 const std::vector<ClipboardReader>& defaultClipboardReaders();
 
-/// What reading the clipboard gave: its text, or why there is none.
-struct ClipboardText {
-  std::string text;
-  std::optional<std::string> error;
-};
-
-/// Runs the readers in order, without a shell, until one succeeds; returns its
+/// Runs the readers in order, without a shell, until one succeeds; gives its
 /// output. Without success the error names the last program that ran and
 /// failed, or else the programs that were not found.
-ClipboardText readClipboard(const std::vector<ClipboardReader>& readers);
+Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers);
 
 }  // namespace tui

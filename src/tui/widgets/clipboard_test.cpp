@@ -6,20 +6,22 @@ namespace tui {
 namespace {
 
 TEST(ReadClipboard, TakesTheFirstReaderThatSucceedsWithoutAShell) {
-  const ClipboardText read = readClipboard({{"drovix-no-such-reader"}, {"false"}, {"printf", "%s", "a\tb $HOME\n"}});
-  EXPECT_EQ(read.error, std::nullopt);
-  EXPECT_EQ(read.text, "a\tb $HOME\n");
+  const Result<std::string> read =
+      readClipboard({{"drovix-no-such-reader"}, {"false"}, {"printf", "%s", "a\tb $HOME\n"}});
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value(), "a\tb $HOME\n");
 }
 
 TEST(ReadClipboard, NamesTheReaderThatFailed) {
-  const ClipboardText read = readClipboard({{"sh", "-c", "echo partial; exit 3"}, {"drovix-no-such-reader"}});
-  EXPECT_EQ(read.error, "cannot read the clipboard: sh: exit status 3");
-  EXPECT_EQ(read.text, "");
+  const Result<std::string> read = readClipboard({{"sh", "-c", "echo partial; exit 3"}, {"drovix-no-such-reader"}});
+  ASSERT_FALSE(read.ok()) << "the failed reader's partial output counts as text";
+  EXPECT_EQ(read.error(), "cannot read the clipboard: sh: exit status 3");
 }
 
 TEST(ReadClipboard, NamesTheProgramsItDidNotFind) {
-  const ClipboardText read = readClipboard({{"drovix-no-such-reader"}, {"drovix-no-such-reader-2", "-o"}});
-  EXPECT_EQ(read.error, "no clipboard program found (tried drovix-no-such-reader, drovix-no-such-reader-2)");
+  const Result<std::string> read = readClipboard({{"drovix-no-such-reader"}, {"drovix-no-such-reader-2", "-o"}});
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "no clipboard program found (tried drovix-no-such-reader, drovix-no-such-reader-2)");
 }
 
 TEST(ReadClipboard, TriesPbpasteFirst) {

@@ -1,18 +1,10 @@
 #include "tui/widgets/cursor.h"
 
-#include <atomic>
+#include "tui/widgets/widget_id.h"
 
 namespace tui {
-namespace {
 
-int nextId() {
-  static std::atomic<int> last{0};
-  return ++last;
-}
-
-}  // namespace
-
-Cursor::Cursor() : id_(nextId()) {}
+Cursor::Cursor() : id_(newWidgetId()) {}
 
 Cmd Cursor::startBlink() {
   return [] { return Msg(StartBlinkMsg{}); };

@@ -1,11 +1,11 @@
 #include "tui/widgets/progress_bar.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "tui/style/luv.h"
 #include "tui/style/sgr.h"
+#include "tui/widgets/widget_id.h"
 
 namespace tui {
 namespace {
@@ -15,15 +15,10 @@ constexpr std::string_view kFullCell = "█";
 constexpr std::string_view kEmptyCell = "░";
 const Color kEmptyColor = Color::rgb({0x60, 0x60, 0x60});
 
-int nextId() {
-  static std::atomic<int> last{0};
-  return ++last;
-}
-
 }  // namespace
 
 ProgressBar::ProgressBar(ColorDepth depth)
-    : depth_(depth), id_(nextId()), spring_(kFrameInterval, kAngularFrequency) {}
+    : depth_(depth), id_(newWidgetId()), spring_(kFrameInterval, kAngularFrequency) {}
 
 ProgressBar& ProgressBar::setRamp(Rgb first, Rgb last) {
   first_ = first;
@@ -36,7 +31,7 @@ ProgressBar& ProgressBar::setWidth(int cells) {
   return *this;
 }
 
-Cmd ProgressBar::setPercent(double fraction) {
+Cmd ProgressBar::setFraction(double fraction) {
   // Written so that NaN, which no comparison holds for, ends at 0.
   target_ = fraction > 1 ? 1 : (fraction >= 0 ? fraction : 0);
   ++generation_;
@@ -63,7 +58,7 @@ Cmd ProgressBar::update(const Msg& msg) {
 std::string ProgressBar::viewAs(double fraction) const {
   const double cells = std::round(width_ * fraction);
   const int filled = std::isnan(cells) ? 0 : static_cast<int>(std::clamp(cells, 0.0, static_cast<double>(width_)));
-  const std::string emptyParams = colorParams(kEmptyColor, Layer::Foreground, depth_);
+  const std::string emptyParams = colorParams(kEmptyColor, Layer::kForeground, depth_);
   std::string out;
   for (int i = 0; i < width_; ++i) {
     if (i >= filled) {
@@ -72,7 +67,7 @@ std::string ProgressBar::viewAs(double fraction) const {
     }
     // The ramp spans the whole bar so a cell keeps its colour as the bar fills.
     const double t = (filled == 1 || width_ == 1) ? 0.5 : static_cast<double>(i) / (width_ - 1);
-    out += paint(kFullCell, colorParams(Color::rgb(blendLuv(first_, last_, t)), Layer::Foreground, depth_));
+    out += paint(kFullCell, colorParams(Color::rgb(blendLuv(first_, last_, t)), Layer::kForeground, depth_));
   }
   return out;
 }

@@ -35,7 +35,7 @@ class ProgressBar {
 
   /// Sets the fraction (clamped to 0..1) to glide to; returns the command of
   /// the next animation frame.
-  Cmd setPercent(double fraction);
+  Cmd setFraction(double fraction);
 
   /// Takes this bar's current FrameMsg: one spring step, and the next frame's
   /// command. Any other message, or a bar at rest, gives no command.

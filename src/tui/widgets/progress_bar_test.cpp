@@ -44,7 +44,7 @@ std::string repeat(const std::string& s, int n) {
 }
 
 TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {
-  const ProgressBar bar(ColorDepth::TrueColor);
+  const ProgressBar bar(ColorDepth::kTrueColor);
   const auto cells = cellsOf(bar.viewAs(0.5));
   ASSERT_EQ(cells.size(), 40u);
   EXPECT_EQ(cells[0], (Cell{"38;2;90;86;224", "█"}));
@@ -61,19 +61,20 @@ TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {
 }
 
 TEST(ProgressBarView, RoundsTheFillHalfAwayAndClampsIt) {
-  const ProgressBar bar(ColorDepth::None);
+  const ProgressBar bar(ColorDepth::kNone);
   const struct {
     double fraction;
     int filled;
   } cases[] = {{0, 0},   {0.012, 0},     {0.0125, 1},   {0.5, 20}, {0.5125, 21},
                {1, 40},  {-0.01, 0},     {1.02, 40},    {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(bar.viewAs(c.fraction), repeat("█", c.filled) + repeat("░", 40 - c.filled)) << c.fraction;
+    SCOPED_TRACE(c.fraction);
+    EXPECT_EQ(bar.viewAs(c.fraction), repeat("█", c.filled) + repeat("░", 40 - c.filled));
   }
 }
 
 TEST(ProgressBarView, ColoursASingleFilledCellFromTheMiddleOfTheRamp) {
-  const ProgressBar bar(ColorDepth::TrueColor);
+  const ProgressBar bar(ColorDepth::kTrueColor);
   const auto cells = cellsOf(bar.viewAs(0.0125));
   EXPECT_EQ(cells[0], (Cell{"38;2;174;97;234", "█"}));  // #ae61ea
   EXPECT_EQ(cells[1].glyph, "░");
@@ -86,12 +87,13 @@ TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
     std::vector<std::pair<int, std::string>> runs;  // (cells, params)
     std::string emptyParams;
   } cases[] = {
-      {ColorDepth::Ansi256,
+      {ColorDepth::kAnsi256,
        {{5, "38;5;62"}, {10, "38;5;98"}, {6, "38;5;134"}, {5, "38;5;135"}, {12, "38;5;171"}, {2, "38;5;207"}},
        "38;5;59"},
-      {ColorDepth::Ansi16, {{15, "94"}, {25, "95"}}, "90"},
+      {ColorDepth::kAnsi16, {{15, "94"}, {25, "95"}}, "90"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(static_cast<int>(c.depth)));
     const ProgressBar bar(c.depth);
     const auto cells = cellsOf(bar.viewAs(1));
     ASSERT_EQ(cells.size(), 40u);
@@ -100,12 +102,12 @@ TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
       for (int k = 0; k < count; ++k, ++i) EXPECT_EQ(cells[i], (Cell{params, "█"})) << "cell " << i + 1;
     }
     EXPECT_EQ(cellsOf(bar.viewAs(0))[0], (Cell{c.emptyParams, "░"}));
-    EXPECT_EQ(cellsOf(bar.viewAs(0.0125))[0].params, c.depth == ColorDepth::Ansi256 ? "38;5;134" : "95");
+    EXPECT_EQ(cellsOf(bar.viewAs(0.0125))[0].params, c.depth == ColorDepth::kAnsi256 ? "38;5;134" : "95");
   }
 }
 
 TEST(ProgressBarView, HonoursItsWidthAndRamp) {
-  ProgressBar bar(ColorDepth::TrueColor);
+  ProgressBar bar(ColorDepth::kTrueColor);
   bar.setWidth(3).setRamp({255, 0, 0}, {0, 0, 255});
   const auto cells = cellsOf(bar.viewAs(1));
   ASSERT_EQ(cells.size(), 3u);
@@ -121,8 +123,8 @@ int framesUntilRest(ProgressBar& bar, int generation) {
 }
 
 TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
-  ProgressBar bar(ColorDepth::None);
-  ASSERT_TRUE(bar.setPercent(1));
+  ProgressBar bar(ColorDepth::kNone);
+  ASSERT_TRUE(bar.setFraction(1));
   EXPECT_EQ(bar.shown(), 0);
   ASSERT_TRUE(bar.update(FrameMsg{bar.id(), 1}));
   EXPECT_NEAR(bar.shown(), 0.0369, 1e-4);
@@ -133,10 +135,10 @@ TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
 }
 
 TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
-  ProgressBar bar(ColorDepth::None);
-  bar.setPercent(1);
+  ProgressBar bar(ColorDepth::kNone);
+  bar.setFraction(1);
   framesUntilRest(bar, 1);
-  bar.setPercent(0);
+  bar.setFraction(0);
   // Upwards the last frames are spent until the speed drops below 0.01; downwards
   // the speed is negative, so closeness alone ends the glide two frames sooner.
   EXPECT_EQ(framesUntilRest(bar, 2), 31);
@@ -145,11 +147,11 @@ TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
 }
 
 TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
-  ProgressBar bar(ColorDepth::None);
-  const ProgressBar other(ColorDepth::None);
+  ProgressBar bar(ColorDepth::kNone);
+  const ProgressBar other(ColorDepth::kNone);
   EXPECT_NE(bar.id(), other.id());
-  bar.setPercent(0.5);
-  bar.setPercent(0.8);
+  bar.setFraction(0.5);
+  bar.setFraction(0.8);
   EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 1}));
   EXPECT_FALSE(bar.update(FrameMsg{other.id(), 2}));
   EXPECT_FALSE(bar.update(WindowSizeMsg{80, 24}));
@@ -160,21 +162,21 @@ TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
 }
 
 TEST(ProgressBarAnimation, ClampsTheTarget) {
-  ProgressBar bar(ColorDepth::None);
-  bar.setPercent(1.5);
+  ProgressBar bar(ColorDepth::kNone);
+  bar.setFraction(1.5);
   EXPECT_EQ(bar.target(), 1);
-  bar.setPercent(-0.2);
+  bar.setFraction(-0.2);
   EXPECT_EQ(bar.target(), 0);
-  bar.setPercent(std::nan(""));
+  bar.setFraction(std::nan(""));
   EXPECT_EQ(bar.target(), 0);
   // At rest on its target already: the frame changes nothing.
   EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 3}));
 }
 
 TEST(ProgressBarAnimation, FrameCommandDeliversTheBarsIdentityAndGeneration) {
-  ProgressBar bar(ColorDepth::None);
-  bar.setPercent(0.3);
-  const Cmd frame = bar.setPercent(0.6);
+  ProgressBar bar(ColorDepth::kNone);
+  bar.setFraction(0.3);
+  const Cmd frame = bar.setFraction(0.6);
   const Msg msg = frame();
   const auto* f = std::any_cast<FrameMsg>(&msg);
   ASSERT_NE(f, nullptr);

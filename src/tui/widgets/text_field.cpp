@@ -95,9 +95,9 @@ std::string TextField::value() const { return encode(value_); }
 
 Cmd TextField::pasteCommand() const {
   return [readers = clipboardReaders_]() -> Msg {
-    ClipboardText read = readClipboard(readers);
-    if (read.error) return PasteErrorMsg{*read.error};
-    return PasteMsg{std::move(read.text)};
+    Result<std::string> read = readClipboard(readers);
+    if (!read.ok()) return PasteErrorMsg{read.error()};
+    return PasteMsg{std::move(read.value())};
   };
 }
 
@@ -106,9 +106,8 @@ Cmd TextField::update(const Msg& msg) {
   const size_t before = pos_;
   Cmd cmd;
   if (const auto* key = std::any_cast<KeyMsg>(&msg)) {
-    const std::string name = key->name();
-    if (name == "ctrl+v") return pasteCommand();
-    handleKey(name, key->runes);
+    if (key->is(KeyKind::kCtrlV)) return pasteCommand();
+    handleKey(*key);
   } else if (const auto* paste = std::any_cast<PasteMsg>(&msg)) {
     insert(paste->text);
   } else if (const auto* failed = std::any_cast<PasteErrorMsg>(&msg)) {
@@ -121,44 +120,45 @@ Cmd TextField::update(const Msg& msg) {
   return cmd;
 }
 
-void TextField::handleKey(const std::string& name, const std::string& runes) {
+void TextField::handleKey(const KeyMsg& key) {
+  using enum KeyKind;
   const size_t n = value_.size();
-  if (name == "right" || name == "ctrl+f") {
+  if (key.is(kRight) || key.is(kCtrlF)) {
     pos_ = std::min(pos_ + 1, n);
-  } else if (name == "left" || name == "ctrl+b") {
+  } else if (key.is(kLeft) || key.is(kCtrlB)) {
     if (pos_ > 0) --pos_;
-  } else if (name == "alt+right" || name == "ctrl+right" || name == "alt+f") {
+  } else if (key.is(kRight, kAlt) || key.is(kRight, kCtrl) || key.isTyped("f", kAlt)) {
     while (pos_ < n && isSpace(value_[pos_])) ++pos_;
     while (pos_ < n && !isSpace(value_[pos_])) ++pos_;
-  } else if (name == "alt+left" || name == "ctrl+left" || name == "alt+b") {
+  } else if (key.is(kLeft, kAlt) || key.is(kLeft, kCtrl) || key.isTyped("b", kAlt)) {
     while (pos_ > 0 && isSpace(value_[pos_ - 1])) --pos_;
     while (pos_ > 0 && !isSpace(value_[pos_ - 1])) --pos_;
-  } else if (name == "alt+backspace" || name == "ctrl+w") {
+  } else if (key.is(kBackspace, kAlt) || key.is(kCtrlW)) {
     size_t start = pos_;
     while (start > 0 && isSpace(value_[start - 1])) --start;
     while (start > 0 && !isSpace(value_[start - 1])) --start;
     erase(start, pos_);
-  } else if (name == "alt+delete" || name == "alt+d") {
+  } else if (key.is(kDelete, kAlt) || key.isTyped("d", kAlt)) {
     size_t end = std::min(pos_ + 1, n);
     while (end < n && isSpace(value_[end])) ++end;
     while (end < n && !isSpace(value_[end])) ++end;
     erase(pos_, end);
-  } else if (name == "ctrl+k") {
+  } else if (key.is(kCtrlK)) {
     erase(pos_, n);
-  } else if (name == "ctrl+u") {
+  } else if (key.is(kCtrlU)) {
     erase(0, pos_);
-  } else if (name == "backspace" || name == "ctrl+h") {
+  } else if (key.is(kBackspace) || key.is(kCtrlH)) {
     if (pos_ > 0) erase(pos_ - 1, pos_);
-  } else if (name == "delete" || name == "ctrl+d") {
+  } else if (key.is(kDelete) || key.is(kCtrlD)) {
     if (pos_ < n) erase(pos_, pos_ + 1);
-  } else if (name == "home" || name == "ctrl+a") {
+  } else if (key.is(kHome) || key.is(kCtrlA)) {
     pos_ = 0;
-  } else if (name == "end" || name == "ctrl+e") {
+  } else if (key.is(kEnd) || key.is(kCtrlE)) {
     pos_ = n;
-  } else if (name == "tab" || name == "up" || name == "down" || name == "ctrl+p" || name == "ctrl+n") {
+  } else if (key.is(kTab) || key.is(kUp) || key.is(kDown) || key.is(kCtrlP) || key.is(kCtrlN)) {
     // Keys that would pick a suggestion; this field offers none.
   } else {
-    insert(runes);
+    insert(key.runes);
   }
 }
 
@@ -216,8 +216,8 @@ std::string TextField::view(ColorDepth depth) const {
 }
 
 std::string TextField::placeholderView(ColorDepth depth) const {
-  const std::string colorCode = colorParams(placeholderColor_, Layer::Foreground, depth);
-  const std::string cursorCode = depth == ColorDepth::None ? "" : std::string(kReverse);
+  const std::string colorCode = colorParams(placeholderColor_, Layer::kForeground, depth);
+  const std::string cursorCode = depth == ColorDepth::kNone ? "" : std::string(kReverse);
   const std::u32string first = placeholder_.substr(0, 1);
   std::string rest = encode(std::u32string_view(placeholder_).substr(1));
 
@@ -238,7 +238,7 @@ std::string TextField::valueView(ColorDepth depth) const {
   const std::u32string cursorChar = pos_ < value.size() ? std::u32string(1, value[pos_]) : U" ";
   const std::u32string_view after = pos_ < windowEnd_ ? value.substr(pos_ + 1, windowEnd_ - pos_ - 1) : U"";
 
-  const std::string cursorCode = depth == ColorDepth::None || !cursor_.shown() ? "" : std::string(kReverse);
+  const std::string cursorCode = depth == ColorDepth::kNone || !cursor_.shown() ? "" : std::string(kReverse);
   std::string line = prompt_ + encode(before) + paint(encode(cursorChar), cursorCode) + encode(after);
   if (width_ > 0 && width(value.substr(windowStart_, windowEnd_ - windowStart_)) <= width_) {
     // Room for the value plus the cursor's cell after it.

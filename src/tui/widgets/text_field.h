@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tui/runtime/command.h"
+#include "tui/runtime/key.h"
 #include "tui/style/color.h"
 #include "tui/style/color_depth.h"
 #include "tui/widgets/clipboard.h"
@@ -67,7 +68,7 @@ class TextField {
   std::string view() const { return view(stylesColorDepth()); }
 
  private:
-  void handleKey(const std::string& name, const std::string& runes);
+  void handleKey(const KeyMsg& key);
   void insert(std::string_view text);
   void erase(size_t from, size_t to);
   /// Moves the visible window so that the cursor stays inside it.

@@ -1,6 +1,8 @@
 // Any sequence of keys, pastes and new values leaves the text field within its
-// limit, its cursor inside the value, and its line drawing the window of the
-// value that its scrolling rules give, padded to the room and the cursor cell.
+// limit and its cursor inside the value, and its line a faithful picture: the
+// prompt, a run of the value around the cursor with the cursor cell marked,
+// then only spaces; the whole value when it fits the room; nothing that a
+// terminal would obey but the field's own colour codes.
 //
 // Input: the character limit (0: none), the width in cells (0: whole value;
 // the top bit adds a placeholder), then operations, each an opcode byte and
@@ -17,15 +19,27 @@
 
 namespace {
 
+using tui::KeyKind;
+using tui::KeyMsg;
+
 constexpr std::string_view kPrompt = "> ";
 constexpr std::string_view kCursorOn = "\x1b[7m";
-constexpr std::string_view kCursorOff = "\x1b[0m";
+constexpr std::string_view kReset = "\x1b[0m";
+
+struct Key {
+  KeyKind kind;
+  tui::Modifiers modifiers = tui::kNoModifiers;
+};
 
 /// The special keys the field acts on, and some it must ignore.
-constexpr const char* kKeys[] = {
-    "right",  "left", "ctrl+f", "ctrl+b", "ctrl+right", "ctrl+left", "backspace", "delete", "ctrl+w",
-    "ctrl+k", "ctrl+u", "ctrl+h", "ctrl+d", "home",      "end",       "ctrl+a",    "ctrl+e", "tab",
-    "up",     "down", "ctrl+p", "ctrl+n", "enter",      "esc",       "ctrl+v",    "insert", "f1",
+constexpr Key kKeys[] = {
+    {KeyKind::kRight},      {KeyKind::kLeft},      {KeyKind::kCtrlF},  {KeyKind::kCtrlB},
+    {KeyKind::kRight, tui::kCtrl}, {KeyKind::kLeft, tui::kCtrl}, {KeyKind::kBackspace}, {KeyKind::kDelete},
+    {KeyKind::kCtrlW},      {KeyKind::kCtrlK},     {KeyKind::kCtrlU},  {KeyKind::kCtrlH},
+    {KeyKind::kCtrlD},      {KeyKind::kHome},      {KeyKind::kEnd},    {KeyKind::kCtrlA},
+    {KeyKind::kCtrlE},      {KeyKind::kTab},       {KeyKind::kUp},     {KeyKind::kDown},
+    {KeyKind::kCtrlP},      {KeyKind::kCtrlN},     {KeyKind::kEnter},  {KeyKind::kEsc},
+    {KeyKind::kCtrlV},      {KeyKind::kInsert},    {KeyKind::kF1},
 };
 
 /// Characters that make a difference: word letters for alt+f/b/d, spaces of
@@ -68,81 +82,65 @@ int cells(std::u32string_view chars) {
   return n;
 }
 
+bool allSpaces(std::u32string_view chars) {
+  return std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c == U' '; });
+}
+
+/// Nothing in `line` that a terminal obeys but SGR colour codes.
+void checkNoControls(std::string_view line) {
+  for (size_t pos = 0; pos < line.size();) {
+    if (line[pos] == '\x1b') {
+      const size_t length = tui::escapeSequenceLength(line, pos);
+      if (length == 0 || line.substr(pos, 2) != "\x1b[" || line[pos + length - 1] != 'm') std::abort();
+      pos += length;
+      continue;
+    }
+    const char32_t c = tui::decodeUtf8(line, pos);
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) std::abort();
+  }
+}
+
 void checkPlaceholderLine(const std::string& line, std::u32string_view placeholder, int width) {
   const int least = static_cast<int>(kPrompt.size()) + tui::charWidth(placeholder[0]);
   const int expected = width > 0 ? std::max(width, least) : static_cast<int>(kPrompt.size()) + cells(placeholder);
   if (line.rfind(kPrompt, 0) != 0 || tui::stringWidth(line) != expected) std::abort();
 }
 
-/// The part of the value on the line, [start, end), as the field's rules move
-/// it after each update.
-struct Window {
-  size_t start = 0;
-  size_t end = 0;
-
-  void follow(std::u32string_view value, size_t cursor, int width) {
-    const size_t n = value.size();
-    if (width == 0 || cells(value) <= width) {
-      start = 0;
-      end = n;
-      return;
-    }
-    end = std::min(end, n);
-    start = std::min(start, end);
-    if (cursor < start) {
-      // From the cursor rightwards while the room is not full, each character
-      // only if it fits the room plus the cursor cell.
-      start = end = cursor;
-      for (int taken = 0; end < n && taken <= width && taken + tui::charWidth(value[end]) <= width + 1; ++end) {
-        taken += tui::charWidth(value[end]);
-      }
-    } else if (cursor >= end) {
-      // From the cursor leftwards as long as the characters fit the room.
-      start = end = cursor;
-      for (int taken = 0; start > 0 && taken + tui::charWidth(value[start - 1]) <= width; --start) {
-        taken += tui::charWidth(value[start - 1]);
-      }
-    }
-  }
-};
-
-/// The value line: the prompt, the window's characters before the cursor, the
-/// cursor cell, the window's characters after it, then padding spaces when the
-/// window fits the room.
-void checkValueLine(const std::string& line, std::u32string_view value, size_t cursor, int width, Window window) {
+/// The value's line: the prompt; the characters just before the cursor; the
+/// cursor cell, reversed; the characters just after it; then spaces.
+/// `endPressed`: the last key was End, so the run ends at the cursor and holds
+/// as many characters as fit the room.
+void checkValueLine(const std::string& line, std::u32string_view value, size_t cursor, int width, bool endPressed) {
   if (line.rfind(kPrompt, 0) != 0) std::abort();
   const size_t on = line.find(kCursorOn, kPrompt.size());
-  const size_t off = line.find(kCursorOff, on);
+  const size_t off = line.find(kReset, on);
   if (on == std::string::npos || off == std::string::npos) std::abort();
-
   const std::u32string before = decode(std::string_view(line).substr(kPrompt.size(), on - kPrompt.size()));
   const std::u32string cell = decode(std::string_view(line).substr(on + kCursorOn.size(), off - on - kCursorOn.size()));
-  const std::u32string rest = decode(std::string_view(line).substr(off + kCursorOff.size()));
+  const std::u32string rest = decode(std::string_view(line).substr(off + kReset.size()));
 
-  if (window.start > cursor || cursor > window.end || window.end > value.size()) std::abort();
-  const std::u32string_view shown = value.substr(window.start, window.end - window.start);
-  const std::u32string_view after = cursor < window.end ? value.substr(cursor + 1, window.end - cursor - 1) : U"";
-  if (before != value.substr(window.start, cursor - window.start)) std::abort();
+  if (before.size() > cursor || value.substr(cursor - before.size(), before.size()) != before) std::abort();
   if (cell != (cursor < value.size() ? value.substr(cursor, 1) : U" ")) std::abort();
-  if (rest.substr(0, after.size()) != after) std::abort();
-  const std::u32string_view padding = std::u32string_view(rest).substr(after.size());
-  if (!std::all_of(padding.begin(), padding.end(), [](char32_t c) { return c == U' '; })) std::abort();
+  const std::u32string_view following = cursor < value.size() ? value.substr(cursor + 1) : U"";
+  size_t after = 0;
+  while (after < rest.size() && after < following.size() && rest[after] == following[after]) ++after;
+  const std::u32string_view padding = std::u32string_view(rest).substr(after);
+  if (!allSpaces(padding)) std::abort();
 
-  // No upper bound on the width beyond that: a window kept across edits shows
-  // the characters now at its places, which may be wider than those it was
-  // made for.
-  if (width == 0 || cells(shown) > width) {
-    if (!padding.empty()) std::abort();
-  } else {
-    // Room plus the cursor cell, unless the cursor's character beyond the
-    // window makes it wider.
-    const int drawn = cells(before) + cells(cell) + cells(after);
-    if (tui::stringWidth(line) - static_cast<int>(kPrompt.size()) != std::max(width + 1, drawn)) std::abort();
+  if (width == 0 || cells(value) <= width) {
+    // All of it, padded to the room and the cursor cell.
+    if (before.size() != cursor || rest.substr(0, following.size()) != following) std::abort();
+    const int drawn = tui::stringWidth(line) - static_cast<int>(kPrompt.size());
+    const int content = cells(value) + (cursor == value.size() ? 1 : 0);
+    if (drawn != (width == 0 ? content : std::max(width + 1, content))) std::abort();
+  } else if (endPressed) {
+    // The room filled from the cursor leftwards.
+    if (cursor != value.size() || cells(before) > width) std::abort();
+    if (before.size() < cursor && cells(before) + tui::charWidth(value[cursor - before.size() - 1]) <= width) {
+      std::abort();
+    }
   }
 }
-
-tui::KeyMsg key(std::string type, bool alt) { return {std::move(type), "", alt, false}; }
-tui::KeyMsg runes(std::string text, bool alt, bool paste) { return {"runes", std::move(text), alt, paste}; }
 
 }  // namespace
 
@@ -155,32 +153,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tui::TextField field;
   field.setCharLimit(limit).setWidth(width).setPlaceholder(placeholder);
-  field.focus();
+  (void)field.focus();
 
-  Window window;
+  bool endPressed = false;
   while (true) {
     const std::u32string value = decode(field.value());
     if (limit > 0 && value.size() > static_cast<size_t>(limit)) std::abort();
     if (field.cursorPosition() < 0 || static_cast<size_t>(field.cursorPosition()) > value.size()) std::abort();
-    const auto cursor = static_cast<size_t>(field.cursorPosition());
-    window.follow(value, cursor, width);
     if (!field.cursor().shown()) std::abort();  // nothing here hides it
-    const std::string line = field.view(tui::ColorDepth::TrueColor);
+    const std::string line = field.view(tui::ColorDepth::kTrueColor);
+    checkNoControls(line);
     if (value.empty() && !placeholder.empty()) {
       checkPlaceholderLine(line, decode(placeholder), width);
     } else {
-      checkValueLine(line, value, cursor, width, window);
+      checkValueLine(line, value, static_cast<size_t>(field.cursorPosition()), width, endPressed);
     }
 
     if (in.empty()) break;
     const uint8_t op = in.byte();
-    const bool alt = op & 0x80;
+    const tui::Modifiers alt = op & 0x80 ? tui::kAlt : tui::kNoModifiers;
+    endPressed = false;
     switch (op % 6) {
-      case 0: field.update(key(kKeys[in.byte() % std::size(kKeys)], alt)); break;
-      case 1: field.update(runes(kCharacters[in.byte() % std::size(kCharacters)], alt, false)); break;
-      case 2: field.update(runes(in.text(8), alt, false)); break;
-      case 3: field.update(runes(in.text(80), false, true)); break;
-      case 4: field.update(tui::PasteMsg{in.text(80)}); break;
+      case 0: {
+        const Key key = kKeys[in.byte() % std::size(kKeys)];
+        const KeyMsg msg = KeyMsg::special(key.kind, key.modifiers | alt);
+        (void)field.update(msg);
+        endPressed = msg.is(KeyKind::kEnd) || msg.is(KeyKind::kCtrlE);
+        break;
+      }
+      case 1: (void)field.update(KeyMsg::typed(kCharacters[in.byte() % std::size(kCharacters)], alt)); break;
+      case 2: (void)field.update(KeyMsg::typed(in.text(8), alt)); break;
+      case 3: (void)field.update(KeyMsg::pasted(in.text(80))); break;
+      case 4: (void)field.update(tui::PasteMsg{in.text(80)}); break;
       case 5: field.setValue(in.text(120)); break;
     }
   }

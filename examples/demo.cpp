@@ -52,14 +52,14 @@ class Demo : public tui::Model {
  private:
   tui::Cmd onKey(const tui::KeyMsg& key) {
     lastKey_ = key.paste ? "paste " + std::to_string(key.runes.size()) + " bytes" : key.name();
-    const std::string name = key.name();
-    if (name == "q" || key.type == "ctrl+c" || key.type == "esc") return tui::quit();
-    if (name == "+") ++count_;
-    if (name == "t") return countLater();
-    if (name == "b") return tui::batch({countLater(), countLater()});
-    if (name == "w") return tui::tick(std::chrono::hours(1), [] { return tui::Msg(CountMsg{}); });
-    if (name == "p") throw std::runtime_error("demo failure in update");
-    if (name == "x") return [] () -> tui::Msg { throw std::runtime_error("demo failure in a command"); };
+    // Ctrl+C and Esc quit with Alt held or not.
+    if (key.isTyped("q") || key.kind == tui::KeyKind::kCtrlC || key.kind == tui::KeyKind::kEsc) return tui::quit();
+    if (key.isTyped("+")) ++count_;
+    if (key.isTyped("t")) return countLater();
+    if (key.isTyped("b")) return tui::batch({countLater(), countLater()});
+    if (key.isTyped("w")) return tui::tick(std::chrono::hours(1), [] { return tui::Msg(CountMsg{}); });
+    if (key.isTyped("p")) throw std::runtime_error("demo failure in update");
+    if (key.isTyped("x")) return []() -> tui::Msg { throw std::runtime_error("demo failure in a command"); };
     return {};
   }
 
@@ -73,14 +73,14 @@ class Demo : public tui::Model {
 
 int main() {
   Demo demo;
-  const auto err = tui::run(demo);
-  if (err) {
-    std::printf("error: %s\n", err->c_str());
-  } else {
+  const tui::Result<void> ran = tui::run(demo);
+  if (ran.ok()) {
     std::printf("final count: %d\n", demo.count());
+  } else {
+    std::printf("error: %s\n", ran.error().c_str());
   }
   std::fflush(stdout);
   std::fflush(stderr);
   // Commands may still run: end without running static destructors under them.
-  _exit(err ? 1 : 0);
+  _exit(ran.ok() ? 0 : 1);
 }

@@ -79,6 +79,7 @@ TEST_F(DemoTest, QuitDrawsTheFinalStateErasesItsLastLineAndRestoresTheTerminal) 
 
 TEST_F(DemoTest, CtrlCAndEscAreKeysThatQuit) {
   for (const char* key : {"\x03", "\x1b"}) {
+    SCOPED_TRACE(key[0] == '\x03' ? "ctrl+c" : "esc");
     start();
     term_.type(key);
     EXPECT_TRUE(term_.waitFor("final count: 0")) << term_.output();
@@ -101,6 +102,7 @@ TEST_F(DemoTest, ExceptionsEndTheRunAsAPanicWithTheTerminalRestored) {
     const char* what;
   } cases[] = {{"p", "demo failure in update"}, {"x", "demo failure in a command"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
     start();
     term_.type(c.key);
     EXPECT_TRUE(term_.waitFor(std::string("\x1b[?25hCaught panic:\r\n\r\n") + c.what +

@@ -1,0 +1,32 @@
+#include <memory>
+
+#include "screen/commands.h"
+#include "screen/upload_screen.h"
+
+namespace drovix {
+
+UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path, tui::ColorDepth barDepth) {
+  UploadScreen screen{tui::ProgressBar(barDepth)};
+  screen.field.setCharLimit(100).setWidth(50).setPlaceholder("Press Enter to enter file path...");
+  (void)screen.field.focus();  // shows the cursor; init starts its blinking
+  screen.apiKey = apiKey;
+  screen.filePath = path;
+  // The entry point only starts the screen with a key.
+  screen.phase = path.empty() ? Phase::kKeyDetected : Phase::kStartingUpload;
+  return screen;
+}
+
+tui::Cmd UploadScreen::init() {
+  tui::Cmd focusCmd = field.focus();
+  if (phase != Phase::kStartingUpload) return tui::batch({focusCmd, tui::TextField::startBlink()});
+
+  if (std::optional<Error> invalid = checkBuildFile(filePath)) {
+    failure = Failure{FailedStep::kCheck, std::move(*invalid)};
+    phase = Phase::kFailed;
+    return {};
+  }
+  auto channel = std::make_shared<ProgressChannel>();
+  return tui::batch({focusCmd, uploadCommand(apiKey, filePath, channel), waitForProgress(channel)});
+}
+
+}  // namespace drovix

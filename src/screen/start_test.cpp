@@ -1,0 +1,49 @@
+#include "screen/upload_screen.h"
+#include "screen_test_support.h"
+
+namespace drovix {
+namespace {
+
+using namespace screen_testing;
+using tui::ColorDepth;
+
+using StartTest = ScreenFixture;
+
+TEST_F(StartTest, StartStatesWithAndWithoutPath) {
+  const UploadScreen without = makeUploadScreen("key", "", ColorDepth::kNone);
+  EXPECT_EQ(without.phase, Phase::kKeyDetected);
+  EXPECT_EQ(without.statusText(), kStatusKeyDetected);
+  EXPECT_TRUE(without.field.focused());
+  EXPECT_TRUE(without.field.cursor().shown());
+
+  const UploadScreen with = makeUploadScreen("key", "./good.apk", ColorDepth::kNone);
+  EXPECT_EQ(with.phase, Phase::kStartingUpload);
+  EXPECT_TRUE(with.uploading());
+  EXPECT_EQ(with.statusText(), kStatusStarting);
+  EXPECT_EQ(with.filePath, "./good.apk");
+  EXPECT_FALSE(with.failure);
+  EXPECT_EQ(with.bar.shown(), 0.0);
+}
+
+TEST_F(StartTest, InitChecksAPathGivenAtStartOnly) {
+  UploadScreen idle = makeUploadScreen("key", "", ColorDepth::kNone);
+  EXPECT_EQ(kindOf(idle.init(), true), CmdKind::kBatch2);  // focus and start-blink
+  EXPECT_FALSE(idle.failure);
+
+  UploadScreen good = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  EXPECT_EQ(kindOf(good.init(), true), CmdKind::kBatch3);  // focus, upload, wait
+  EXPECT_EQ(good.phase, Phase::kStartingUpload);
+  EXPECT_EQ(good.statusText(), kStatusStarting);
+
+  UploadScreen bad = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
+  EXPECT_EQ(kindOf(bad.init()), CmdKind::kNone);
+  EXPECT_EQ(bad.phase, Phase::kFailed);
+  EXPECT_EQ(bad.statusText(), kStatusValidationFailed);
+  EXPECT_FALSE(bad.uploading());
+  ASSERT_TRUE(bad.failure);
+  EXPECT_EQ(bad.failure->step, FailedStep::kCheck);
+  EXPECT_EQ(bad.failure->error.message(), "invalid file extension .zip: must be .apk, .aab, or .ipa");
+}
+
+}  // namespace
+}  // namespace drovix
