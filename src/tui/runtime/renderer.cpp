@@ -54,12 +54,23 @@ void Renderer::resize(int width, int height) {
   width_ = width;
   height_ = height;
   onScreen_ = false;
+  rowsSinceResize_ = 0;
+  for (const std::string& line : lines_) {
+    const int cells = stringWidth(line);
+    rowsSinceResize_ += width > 0 && cells > width ? static_cast<size_t>((cells + width - 1) / width) : 1;
+  }
 }
 
 std::string Renderer::render(std::string_view frame) {
   if (drawn_ && onScreen_ && frame == lastFrame_) return "";
   std::vector<std::string> lines = fitFrame(frame, width_, height_);
-  std::string out = drawFrame(lines_, lines, width_, onScreen_);
+  std::string out;
+  if (!onScreen_ && !lines_.empty()) {
+    // From the first row of what is left of the last frame, erase it all.
+    out = "\r" + cursorUp(rowsSinceResize_ - 1) + "\x1b[J" + drawFrame({}, lines, width_, false);
+  } else {
+    out = drawFrame(lines_, lines, width_, onScreen_);
+  }
   lines_ = std::move(lines);
   lastFrame_ = frame;
   drawn_ = true;

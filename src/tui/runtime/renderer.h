@@ -26,7 +26,9 @@ inline constexpr std::string_view kEraseLine = "\x1b[2K\r";
 /// remembers what it drew so that only what changed is rewritten.
 class Renderer {
  public:
-  /// Takes the terminal's new size; the next frame is drawn whole.
+  /// Takes the terminal's new size; the next frame is drawn whole, from the
+  /// row where the last frame now starts: a terminal re-wraps lines wider
+  /// than its new width, so the last frame may take more rows than lines.
   void resize(int width, int height);
 
   /// The bytes that draw `frame`, or none when it is the frame last drawn.
@@ -37,6 +39,7 @@ class Renderer {
   int height_ = 0;
   bool drawn_ = false;
   bool onScreen_ = true;
+  size_t rowsSinceResize_ = 0;  // rows the last frame takes at the new width
   std::string lastFrame_;
   std::vector<std::string> lines_;
 };

@@ -62,12 +62,30 @@ TEST(Renderer, DrawsAFrameEqualToTheLastOneOnlyOnce) {
   EXPECT_EQ(r.render("a\nc"), "\r\x1b[1A\r\nc\x1b[K");
 }
 
-TEST(Renderer, RedrawsEveryLineAfterAResize) {
-  Renderer r;
-  r.resize(10, 5);
-  r.render("a\nb");
-  r.resize(3, 5);
-  EXPECT_EQ(r.render("a\nb"), "\r\x1b[1Aa\x1b[K\r\nb\x1b[K");
+TEST(Renderer, AfterAResizeErasesTheLastFrameFromItsFirstRowAndRedrawsEveryLine) {
+  struct ResizeCase {
+    std::string name;
+    std::string before;
+    int newWidth;
+    std::string up;  ///< how far the redraw climbs first
+  };
+  const std::string wide(90, 's');
+  const ResizeCase cases[] = {
+      // 90 cells re-wrap into 3 rows of 30: 5 rows in all, the cursor on the last.
+      {"narrowed: a wide line re-wraps", wide + "\nfield\nhint", 30, "\x1b[4A"},
+      {"narrowed: lines that still fit", "a\nb", 3, "\x1b[1A"},
+      {"widened: nothing re-wraps", wide + "\nfield", 120, "\x1b[1A"},
+      {"a line exactly as wide as the terminal keeps one row", std::string(30, 'x') + "\nb", 30, "\x1b[1A"},
+      {"a one-line frame", "only", 2, "\x1b[1A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer r;
+    r.resize(100, 50);
+    r.render(c.before);
+    r.resize(c.newWidth, 50);
+    EXPECT_EQ(r.render("a\nb"), "\r" + c.up + "\x1b[J\ra\x1b[K\r\nb\x1b[K");
+  }
 }
 
 }  // namespace
