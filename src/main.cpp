@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_error.h"
 #include "base/harmless.h"
 #include "base/logger.h"
 #include "config/config.h"
@@ -76,6 +77,21 @@ bool stdoutIsTerminal() {
   std::_Exit(status);
 }
 
+/// In a GitHub Actions step (GITHUB_OUTPUT names the step's output file),
+/// hands the share URL to later steps as the output "share_url". The URL
+/// comes from the network: made harmless, it stays on its one line and
+/// cannot set another output. A file that cannot be written is said in the
+/// log; the upload itself has succeeded.
+void publishShareUrl(const std::string& shareUrl) {
+  const char* outputFile = std::getenv("GITHUB_OUTPUT");
+  if (outputFile == nullptr || *outputFile == '\0') return;
+  const std::string line = "share_url=" + harmless(shareUrl) + "\n";
+  std::FILE* out = std::fopen(outputFile, "a");
+  bool written = out != nullptr && std::fwrite(line.data(), 1, line.size(), out) == line.size();
+  if (out != nullptr && std::fclose(out) != 0) written = false;
+  if (!written) logLine("Could not write the share URL to GITHUB_OUTPUT: " + fileError("write", outputFile, errno).message());
+}
+
 /// The whole job without a screen: each step a log line, the first failure
 /// ends the process with status 1.
 [[noreturn]] void runHeadless(const std::string& key, const std::string& path) {
@@ -93,6 +109,7 @@ bool stdoutIsTerminal() {
   if (!shareUrl.ok()) logFatal("Upload failed: " + shareUrl.error().message());
 
   if (!shareUrl->empty()) logLine("Shareable URL: " + *shareUrl);
+  publishShareUrl(*shareUrl);
   logLine("🎉 Upload complete!");
   endProcess(0);
 }
