@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "deadline_server.h"
 #include "options.h"
 #include "service.h"
 
@@ -68,12 +69,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::unique_ptr<httplib::Server> server;
-  if (options.certFile.empty()) {
-    server = std::make_unique<httplib::Server>();
-  } else {
-    server = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyPemFile.c_str());
-  }
+  const std::unique_ptr<httplib::Server> server =
+      rs::makeServer(options.deadlines, options.certFile, options.keyPemFile);
   if (!server->is_valid()) {
     std::cerr << "drovix-release-service: cannot load the certificate or its key\n";
     return 1;

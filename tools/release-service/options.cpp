@@ -49,6 +49,10 @@ std::string usage() {
          "                       (default: from --host and --port)\n"
          "  --cert FILE          certificate chain (PEM); with --key-pem, serve HTTPS\n"
          "  --key-pem FILE       private key (PEM) of the certificate\n"
+         "  --head-timeout SECONDS\n"
+         "                       how long a request head may take to arrive (default 10)\n"
+         "  --body-timeout SECONDS\n"
+         "                       how long a request body may take for each 16 KiB (default 30)\n"
          "  --help               show this text\n";
 }
 
@@ -97,6 +101,12 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
         return OptionsError{"--public-url must start with http:// or https://"};
       }
       o.publicUrl = url;
+    } else if (name == "--head-timeout" || name == "--body-timeout") {
+      if (!parseUnsigned(value, 3600, number) || number == 0) {
+        return OptionsError{name + " must be seconds, from 1 to 3600"};
+      }
+      auto& deadline = name == "--head-timeout" ? o.deadlines.head : o.deadlines.bodyStep;
+      deadline = std::chrono::seconds(number);
     } else if (name == "--cert") {
       o.certFile = value;
     } else if (name == "--key-pem") {

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "client_deadlines.h"
+
 namespace drovix::release_service {
 
 /// How the release service is started, from its command line.
@@ -19,6 +21,7 @@ struct Options {
   std::string publicUrl;  ///< scheme, host and port of the addresses handed out; empty: from host and port
   std::string certFile;   ///< with keyPemFile: serve HTTPS
   std::string keyPemFile;
+  ClientDeadlines deadlines;
   bool help = false;
 };
 

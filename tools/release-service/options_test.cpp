@@ -18,7 +18,8 @@ Options parsed(const std::vector<std::string>& args) {
 TEST(OptionsTest, EveryOptionIsRead) {
   const Options o = parsed({"--host", "0.0.0.0", "--port", "0", "--base-path", "/v2/", "--storage", "/srv/b",
                             "--key", "k1", "--key", "k2", "--url-ttl", "60", "--max-size", "1000",
-                            "--public-url", "https://builds.example.test/", "--cert", "c.pem", "--key-pem", "k.pem"});
+                            "--public-url", "https://builds.example.test/", "--cert", "c.pem", "--key-pem", "k.pem",
+                            "--head-timeout", "4", "--body-timeout", "120"});
   EXPECT_EQ(o.host, "0.0.0.0");
   EXPECT_EQ(o.port, 0);
   EXPECT_EQ(o.basePath, "/v2");
@@ -29,6 +30,8 @@ TEST(OptionsTest, EveryOptionIsRead) {
   EXPECT_EQ(o.publicUrl, "https://builds.example.test");
   EXPECT_EQ(o.certFile, "c.pem");
   EXPECT_EQ(o.keyPemFile, "k.pem");
+  EXPECT_EQ(o.deadlines.head, std::chrono::seconds(4));
+  EXPECT_EQ(o.deadlines.bodyStep, std::chrono::seconds(120));
 }
 
 TEST(OptionsTest, DefaultsServeTheStandardBasePathOnLoopback) {
@@ -37,6 +40,8 @@ TEST(OptionsTest, DefaultsServeTheStandardBasePathOnLoopback) {
   EXPECT_EQ(o.basePath, "/api/v1/dx");
   EXPECT_EQ(o.urlTtlSeconds, 900);
   EXPECT_TRUE(o.certFile.empty());
+  EXPECT_EQ(o.deadlines.head, std::chrono::seconds(10));
+  EXPECT_EQ(o.deadlines.bodyStep, std::chrono::seconds(30));
 }
 
 TEST(OptionsTest, AKeyFileGivesOneKeyALineWithoutBlanksOrComments) {
@@ -60,6 +65,9 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithAReason) {
       {{"--key", "k", "--base-path", "/api?x=1"}, "--base-path must not hold ? or #"},
       {{"--key", "k", "--url-ttl", "999999999"}, "--url-ttl must be seconds, at most a week"},
       {{"--key", "k", "--max-size", "0"}, "--max-size must be a positive number"},
+      {{"--key", "k", "--head-timeout", "0"}, "--head-timeout must be seconds, from 1 to 3600"},
+      {{"--key", "k", "--body-timeout", "3601"}, "--body-timeout must be seconds, from 1 to 3600"},
+      {{"--key", "k", "--body-timeout", "1.5"}, "--body-timeout must be seconds, from 1 to 3600"},
       {{"--key", "k", "--public-url", "ftp://x"}, "--public-url must start with http:// or https://"},
       {{"--key", "k", "--cert", "c.pem"}, "--cert and --key-pem go together"},
       {{"--key", "k", "--verbose", "1"}, "unknown option --verbose"},

@@ -7,7 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <latch>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "running_service.h"
 
@@ -24,6 +30,28 @@ std::string buildBytes(size_t size) {
   std::string bytes = std::string("PK\x03\x04", 4);
   for (size_t i = 0; bytes.size() < size; ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xff);
   return bytes;
+}
+
+/// Writes a certificate for 127.0.0.1, signed by its own key, into `dir` as
+/// cert.pem and key.pem; false when openssl fails.
+bool makeCertificate(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + (dir / "key.pem").string() +
+                              " -out " + (dir / "cert.pem").string() + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+/// A new TCP connection to the service, or -1.
+int connectTo(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return sock;
+  ::close(sock);
+  return -1;
 }
 
 /// Sends `request` as it is on a new connection and returns the status code
@@ -294,12 +322,8 @@ TEST(ReleaseServiceBasePathTest, TheApiLivesUnderTheConfiguredBasePath) {
 
 TEST(ReleaseServiceTlsTest, ServesHttpsWithTheGivenCertificate) {
   const auto dir = std::filesystem::temp_directory_path() / ("release-service-tls-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
   const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
-                              " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(makeCertificate(dir));
   RunningService::Setup setup;
   setup.certFile = cert;
   setup.keyPemFile = key;
@@ -312,6 +336,157 @@ TEST(ReleaseServiceTlsTest, ServesHttpsWithTheGivenCertificate) {
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
   std::filesystem::remove_all(dir);
+}
+
+/// Connections that each send the start of a request at once, then one more
+/// byte every 50 ms, the way a slow client holds a worker, until the service
+/// closes them. Each has a thread of its own, so that one connection still
+/// waiting to be accepted holds up none of the others; they connect 20 ms
+/// apart, in the order the service will take them, rather than overflow its
+/// short queue of connections not yet accepted.
+class SlowClients {
+ public:
+  SlowClients(int port, const std::vector<std::string>& starts)
+      : connected_(static_cast<std::ptrdiff_t>(starts.size())) {
+    for (const auto& start : starts) {
+      threads_.emplace_back([this, port, start] { dribble(port, start); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    connected_.wait();
+  }
+  ~SlowClients() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+  }
+
+  /// How many connections the service has closed, once it has closed all or
+  /// 30 s have passed (only against a hang: it closes them well before).
+  size_t closedByTheService() {
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+    return closed_;
+  }
+
+ private:
+  void dribble(int port, const std::string& start) {
+    const int sock = connectTo(port);
+    connected_.count_down();
+    EXPECT_GE(sock, 0);
+    if (sock < 0) return;
+    ::send(sock, start.data(), start.size(), MSG_NOSIGNAL);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stop_ && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      char answer[4096];
+      const ssize_t read = ::recv(sock, answer, sizeof answer, MSG_DONTWAIT);
+      const bool ended = read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+                         (::send(sock, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN);
+      if (ended) {
+        ++closed_;
+        break;
+      }
+    }
+    ::close(sock);
+  }
+
+  std::latch connected_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> closed_{0};
+  std::vector<std::thread> threads_;
+};
+
+/// The path and query of a new upload address for `size` bytes.
+std::string uploadTarget(const RunningService& service, std::uint64_t size) {
+  httplib::Client cli("127.0.0.1", service.port());
+  const auto res = cli.Post(kBase + "/apiKey/releaseSignedUrl", kAuth,
+                            json{{"fileName", "slow.apk"}, {"fileSize", size}}.dump(), "application/json");
+  if (!res || res->status != 200) {
+    ADD_FAILURE() << "no upload address";
+    return "/";
+  }
+  return json::parse(res->body).at("url").get<std::string>().substr(service.origin().size());
+}
+
+/// The status of a health check on a connection of its own; 0 when no answer came.
+int healthCheckStatus(const RunningService& service, bool tls) {
+  const auto ask = [](httplib::ClientImpl& cli) {
+    // Only against a hang: a working service answers within a second. A TLS
+    // handshake waits under the connection time-out.
+    cli.set_connection_timeout(20, 0);
+    cli.set_read_timeout(20, 0);
+    const auto res = cli.Get(kBase + "/apiKey/healthCheck", kAuth);
+    return res ? res->status : 0;
+  };
+  if (!tls) {
+    httplib::ClientImpl cli("127.0.0.1", service.port());
+    return ask(cli);
+  }
+  httplib::SSLClient cli("127.0.0.1", service.port());
+  cli.enable_server_certificate_verification(false);
+  return ask(cli);
+}
+
+TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndOthersStillAnswered) {
+  const auto dir = std::filesystem::temp_directory_path() / ("release-service-slow-" + std::to_string(::getpid()));
+  ASSERT_TRUE(makeCertificate(dir));
+  // More slow clients than httplib's pool has workers.
+  const size_t count = CPPHTTPLIB_THREAD_POOL_COUNT + 2;
+  const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  struct Case {
+    std::string what;
+    bool tls;
+    std::function<std::string(const RunningService&)> start;  ///< what each slow client sends at once
+  };
+  const Case cases[] = {
+      {"a head without end", false,
+       [&](const RunningService&) { return "GET " + kBase + "/apiKey/healthCheck" + host + "X-Slow: "; }},
+      {"a JSON body", false,
+       [&](const RunningService&) {
+         return "POST " + kBase + "/apiKey/releaseSignedUrl" + host + "Authorization: Bearer " + RunningService::kKey +
+                "\r\nContent-Type: application/json\r\nContent-Length: 60000\r\n\r\n{";
+       }},
+      {"an upload", false,
+       [&](const RunningService& service) {
+         return "PUT " + uploadTarget(service, 60000) + host + "Content-Length: 60000\r\n\r\nPK";
+       }},
+      // A TLS record header that announces 16 KiB of handshake.
+      {"a TLS handshake", true, [](const RunningService&) { return std::string("\x16\x03\x01\x3f\xff", 5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningService::Setup setup;
+    setup.deadlines = {std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+    if (c.tls) {
+      setup.certFile = (dir / "cert.pem").string();
+      setup.keyPemFile = (dir / "key.pem").string();
+    }
+    RunningService service(setup);
+    std::vector<std::string> starts;
+    for (size_t i = 0; i < count; ++i) starts.push_back(c.start(service));
+    SlowClients slow(service.port(), starts);
+    EXPECT_EQ(healthCheckStatus(service, c.tls), 200) << "a request behind the slow clients is answered";
+    EXPECT_EQ(slow.closedByTheService(), count);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ReleaseServiceSlowClientTest, AnUploadThatKeepsItsPaceArrivesWholeLongAfterTheHeadDeadline) {
+  RunningService::Setup setup;
+  setup.deadlines = {std::chrono::milliseconds(200), std::chrono::seconds(5)};
+  RunningService service(setup);
+  const std::string bytes = buildBytes(10 * kBodyStep);
+  const std::string target = uploadTarget(service, bytes.size());
+  httplib::Client cli("127.0.0.1", service.port());
+  // A step every 100 ms: about a second in all, five times the head deadline.
+  const auto res = cli.Put(
+      target, bytes.size(),
+      [&](size_t offset, size_t length, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return sink.write(bytes.data() + offset, std::min(length, kBodyStep));
+      },
+      "application/octet-stream");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 200) << res->body;
 }
 
 }  // namespace

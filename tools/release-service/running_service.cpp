@@ -5,6 +5,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "deadline_server.h"
+
 namespace drovix::release_service::testing {
 
 RunningService::RunningService(Setup setup) {
@@ -13,8 +15,7 @@ RunningService::RunningService(Setup setup) {
   storage_ = dir;
 
   const bool tls = !setup.certFile.empty();
-  if (tls) server_ = std::make_unique<httplib::SSLServer>(setup.certFile.c_str(), setup.keyPemFile.c_str());
-  else server_ = std::make_unique<httplib::Server>();
+  server_ = makeServer(setup.deadlines, setup.certFile, setup.keyPemFile);
   // A stalled body is given up after a second rather than the default five.
   server_->set_read_timeout(1, 0);
   // Tests follow each other on fixed ports: allow binding over TIME_WAIT.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client_deadlines.h"
 #include "service.h"
 #include "upload_store.h"
 
@@ -30,6 +31,7 @@ class RunningService {
     std::string basePath = "/api/v1/dx";
     std::uint64_t maxFileSize = 1 << 20;
     std::string certFile, keyPemFile;  ///< both set: HTTPS
+    ClientDeadlines deadlines;
   };
 
   explicit RunningService(Setup setup);
