@@ -84,7 +84,7 @@ TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
   write("empty.apk", "");
   write("text.ipa", "not a zip\n");
   fs::create_directory("dir.apk");
-  // A pipe that holds a whole build, as `cat app.apk | drovix fed.apk` through a link to /dev/stdin gives.
+  // A pipe holding a whole build, as `cat app.apk | drovix x.apk` gives where x.apk links to /dev/stdin.
   ASSERT_EQ(::mkfifo("fed.apk", 0600), 0);
   const int writer = ::open("fed.apk", O_RDWR | O_NONBLOCK);
   ASSERT_GE(writer, 0);

@@ -17,7 +17,7 @@ Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   // the controlling terminal, should the path name one.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return fileError("open", path, errno);
-  ReadOnlyFile file(fd, path);
+  ReadOnlyFile file(fd, path);  // closes the descriptor on each refusal below
   // The open descriptor is asked, not the path, which may name another file by now.
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fileError("stat", path, errno);
