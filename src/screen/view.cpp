@@ -36,19 +36,19 @@ bool UploadScreen::uploadComplete() const { return complete() && !failure; }
 std::string UploadScreen::view(tui::ColorDepth depth) const {
   const std::string status = statusText();
   if (uploading()) {
-    return statusStyle.render(status, depth) + "\n" + bar.view() + "\n\n(Ctrl+C to cancel)";
+    return kStatusStyle.render(status, depth) + "\n" + bar.view() + "\n\n(Ctrl+C to cancel)";
   }
   if (failure) {
     // Error texts can carry a server's answer: shown, never obeyed.
-    return errorStyle.render(status + ":\n" + harmless(failure->error.message(), LineFeeds::kKeep), depth) +
+    return kErrorStyle.render(status + ":\n" + harmless(failure->error.message(), LineFeeds::kKeep), depth) +
            "\n\n" + field.view(depth) + "\n\nPress Ctrl+C to exit or try a different file.";
   }
   if (complete()) {
-    std::string frame = successStyle.render(status, depth);
+    std::string frame = kSuccessStyle.render(status, depth);
     if (!shareUrl.empty()) frame += "\n\nShareable URL: " + urlStyle().render(harmless(shareUrl), depth);
     return frame + "\n\n(Press Ctrl+C to exit)";
   }
-  return statusStyle.render(status, depth) + "\n" + field.view(depth) + "\n\n(Press Enter to upload, or Ctrl+C to exit)";
+  return kStatusStyle.render(status, depth) + "\n" + field.view(depth) + "\n\n(Press Enter to upload, or Ctrl+C to exit)";
 }
 
 }  // namespace drovix

@@ -6,13 +6,12 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "base/logger.h"
 #include "deadline_server.h"
 #include "options.h"
 #include "service.h"
@@ -20,18 +19,6 @@
 namespace rs = drovix::release_service;
 
 namespace {
-
-/// Writes a line to standard error with the local date and time before it.
-void logLine(const std::string& line) {
-  static std::mutex mutex;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-  std::lock_guard lock(mutex);
-  std::cerr << stamp << ' ' << line << std::endl;
-}
 
 std::string makeStorageDir(const std::string& wanted) {
   std::error_code ec;
@@ -94,7 +81,7 @@ int main(int argc, char** argv) {
   settings.maxFileSize = options.maxFileSize;
   rs::UploadStore store(storage);
   rs::ReleaseService service(settings, rs::ApiKeys(options.apiKeys), store, rs::UrlSigner());
-  service.mount(*server, logLine);
+  service.mount(*server, [](const std::string& line) { drovix::logLine(line); });
 
   // SIGINT and SIGTERM are taken by one thread that stops the server, so the
   // process ends through main and its clean-ups.
@@ -111,12 +98,12 @@ int main(int argc, char** argv) {
   // A client that hangs up mid-answer must end that answer, not the process.
   ::signal(SIGPIPE, SIG_IGN);
 
-  logLine("listening on " + originFor(options, port) + ", API at " + settings.publicUrl + settings.basePath +
+  drovix::logLine("listening on " + originFor(options, port) + ", API at " + settings.publicUrl + settings.basePath +
           ", storage " + storage);
   const bool clean = server->listen_after_bind();
   // Wakes the stopper when the server ended by itself.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
-  logLine("stopped");
+  drovix::logLine("stopped");
   return clean ? 0 : 1;
 }

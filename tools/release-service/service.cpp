@@ -51,7 +51,7 @@ std::optional<std::string> single(size_t count, std::string value) {
   return value;
 }
 
-enum class BodyRead { ok, tooLarge, broken };
+enum class BodyRead { kOk, kTooLarge, kBroken };
 
 /// Whether the request says how its body ends. Without that the body would
 /// run to the end of the connection, which a client on keep-alive never closes.
@@ -63,7 +63,7 @@ bool hasFramedBody(const httplib::Request& request) {
 /// Reads a small request body whole; a body past `limit` bytes is refused as it arrives.
 BodyRead readSmallBody(const httplib::Request& request, const httplib::ContentReader& reader, size_t limit,
                        std::string& body) {
-  if (!hasFramedBody(request)) return BodyRead::ok;
+  if (!hasFramedBody(request)) return BodyRead::kOk;
   bool tooLarge = false;
   const bool ok = reader([&](const char* data, size_t size) {
     if (body.size() + size > limit) {
@@ -73,8 +73,8 @@ BodyRead readSmallBody(const httplib::Request& request, const httplib::ContentRe
     body.append(data, size);
     return true;
   });
-  if (tooLarge) return BodyRead::tooLarge;
-  return ok ? BodyRead::ok : BodyRead::broken;
+  if (tooLarge) return BodyRead::kTooLarge;
+  return ok ? BodyRead::kOk : BodyRead::kBroken;
 }
 
 }  // namespace
@@ -132,9 +132,9 @@ void ReleaseService::post(const httplib::Request& request, httplib::Response& re
   if (request.is_multipart_form_data()) return fail(response, 415, "the body must be JSON");
   std::string body;
   switch (readSmallBody(request, reader, kMaxJsonBody, body)) {
-    case BodyRead::tooLarge: return fail(response, 413, "the body is too large");
-    case BodyRead::broken: return fail(response, 400, "the body did not arrive whole");
-    case BodyRead::ok: break;
+    case BodyRead::kTooLarge: return fail(response, 413, "the body is too large");
+    case BodyRead::kBroken: return fail(response, 400, "the body did not arrive whole");
+    case BodyRead::kOk: break;
   }
   if (isSignedUrl) signedUrl(body, response);
   else release(body, response);
@@ -170,9 +170,9 @@ void ReleaseService::release(const std::string& body, httplib::Response& respons
   if (id == request.end() || !id->is_string()) return fail(response, 400, "apkUrlUUID must be a string");
   std::string token;
   switch (store_.release(id->get<std::string>(), token)) {
-    case UploadStore::Release::unknown: return fail(response, 404, "no such upload");
-    case UploadStore::Release::notStored: return fail(response, 409, "the upload has not arrived");
-    case UploadStore::Release::released: break;
+    case UploadStore::Release::kUnknown: return fail(response, 404, "no such upload");
+    case UploadStore::Release::kNotStored: return fail(response, 409, "the upload has not arrived");
+    case UploadStore::Release::kReleased: break;
   }
   reply(response, 200, json{{"data", {{"url", settings_.publicUrl + std::string(kSharePrefix) + token}}}});
 }
@@ -210,10 +210,10 @@ void ReleaseService::put(const httplib::Request& request, httplib::Response& res
   }
 
   switch (store_.claim(id)) {
-    case UploadStore::Claim::unknown: return fail(response, 404, "not found");
-    case UploadStore::Claim::busy: return fail(response, 409, "this upload is arriving already");
-    case UploadStore::Claim::alreadyStored: return fail(response, 409, "this upload has arrived already");
-    case UploadStore::Claim::claimed: break;
+    case UploadStore::Claim::kUnknown: return fail(response, 404, "not found");
+    case UploadStore::Claim::kBusy: return fail(response, 409, "this upload is arriving already");
+    case UploadStore::Claim::kAlreadyStored: return fail(response, 409, "this upload has arrived already");
+    case UploadStore::Claim::kClaimed: break;
   }
   PartFile part(store_.partPath(id));
   if (!part.isOpen()) {

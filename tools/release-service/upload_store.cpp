@@ -7,7 +7,7 @@ namespace drovix::release_service {
 std::string UploadStore::create(std::string fileName, std::uint64_t size) {
   std::string id = randomHex(16);
   std::lock_guard lock(mutex_);
-  entries_[id] = Entry{Upload{std::move(fileName), size}, State::pending, ""};
+  entries_[id] = Entry{Upload{std::move(fileName), size}, State::kPending, ""};
   return id;
 }
 
@@ -21,11 +21,11 @@ std::optional<UploadStore::Upload> UploadStore::find(const std::string& id) cons
 UploadStore::Claim UploadStore::claim(const std::string& id) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(id);
-  if (it == entries_.end()) return Claim::unknown;
-  if (it->second.state == State::receiving) return Claim::busy;
-  if (it->second.state == State::stored) return Claim::alreadyStored;
-  it->second.state = State::receiving;
-  return Claim::claimed;
+  if (it == entries_.end()) return Claim::kUnknown;
+  if (it->second.state == State::kReceiving) return Claim::kBusy;
+  if (it->second.state == State::kStored) return Claim::kAlreadyStored;
+  it->second.state = State::kReceiving;
+  return Claim::kClaimed;
 }
 
 bool UploadStore::commit(const std::string& id) {
@@ -36,7 +36,7 @@ bool UploadStore::commit(const std::string& id) {
     return false;
   }
   std::lock_guard lock(mutex_);
-  entries_.at(id).state = State::stored;
+  entries_.at(id).state = State::kStored;
   return true;
 }
 
@@ -44,21 +44,21 @@ void UploadStore::abandon(const std::string& id) {
   std::error_code ec;
   std::filesystem::remove(partPath(id), ec);
   std::lock_guard lock(mutex_);
-  entries_.at(id).state = State::pending;
+  entries_.at(id).state = State::kPending;
 }
 
 UploadStore::Release UploadStore::release(const std::string& id, std::string& token) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(id);
-  if (it == entries_.end()) return Release::unknown;
+  if (it == entries_.end()) return Release::kUnknown;
   Entry& entry = it->second;
-  if (entry.state != State::stored) return Release::notStored;
+  if (entry.state != State::kStored) return Release::kNotStored;
   if (entry.shareToken.empty()) {
     entry.shareToken = randomHex(16);
     shared_[entry.shareToken] = id;
   }
   token = entry.shareToken;
-  return Release::released;
+  return Release::kReleased;
 }
 
 std::optional<UploadStore::Download> UploadStore::download(const std::string& token) const {

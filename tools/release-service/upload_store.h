@@ -18,8 +18,8 @@ class UploadStore {
     std::string fileName;
     std::uint64_t size = 0;  ///< as declared when the upload address was asked for
   };
-  enum class Claim { claimed, unknown, busy, alreadyStored };
-  enum class Release { released, unknown, notStored };
+  enum class Claim { kClaimed, kUnknown, kBusy, kAlreadyStored };
+  enum class Release { kReleased, kUnknown, kNotStored };
 
   /// Uses `dir`, which must exist.
   explicit UploadStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
@@ -49,10 +49,10 @@ class UploadStore {
   std::optional<Download> download(const std::string& token) const;
 
  private:
-  enum class State { pending, receiving, stored };
+  enum class State { kPending, kReceiving, kStored };
   struct Entry {
     Upload upload;
-    State state = State::pending;
+    State state = State::kPending;
     std::string shareToken;
   };
 
