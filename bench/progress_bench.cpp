@@ -7,13 +7,20 @@
 // Usage: drovix-bench-progress FILE RUNS
 // Prints, per mode: median, min and max wall seconds, median CPU seconds of
 // the process (all threads), and the median count of values received.
+//
+// Usage: drovix-bench-progress --lag FILE
+// One upload with a receiver that takes every value; prints
+// "last-below-one <s> values <n>": the monotonic clock when the last value
+// below 1.0 arrived, to set against the sink's time for the upload's last byte.
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,9 +88,40 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double monotonicSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/// How late the progress is: see the usage above.
+int reportLag(const std::string& path) {
+  drovix::ProgressChannel channel;
+  double lastBelowOne = 0;
+  long received = 0;
+  std::thread receiver([&] {
+    while (const std::optional<double> value = channel.receive()) {
+      ++received;
+      if (*value < 1.0) lastBelowOne = monotonicSeconds();
+    }
+  });
+  const drovix::Result<std::string> shareUrl = drovix::uploadBuild("bench-key", path, &channel);
+  receiver.join();
+  if (!shareUrl.ok()) {
+    std::fprintf(stderr, "drovix-bench-progress: upload failed: %s\n", shareUrl.error().message().c_str());
+    return 1;
+  }
+  std::printf("last-below-one %.6f values %ld\n", lastBelowOne, received);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--lag") {
+    drovix::setConfig(drovix::loadConfig());
+    return reportLag(argv[2]);
+  }
   if (argc != 3 || std::atoi(argv[2]) < 1) {
     std::fprintf(stderr, "usage: drovix-bench-progress FILE RUNS\n");
     return 2;

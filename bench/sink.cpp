@@ -8,7 +8,8 @@
 // A port of 0 picks a free one. Once listening it prints one line on
 // standard output: "http=N https=N raw=N rawtls=N" (0 for what is not served),
 // and serves until it is killed. Each finished request is logged on standard
-// error as "<METHOD> <path> <body bytes>".
+// error as "<METHOD> <path> <body bytes> <seconds>", the last being the
+// monotonic clock when the body's last byte was read (for the progress lag).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +35,13 @@
 #include <vector>
 
 namespace {
+
+/// CLOCK_MONOTONIC in seconds: the same clock in every process of the machine.
+double monotonicSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 /// Large reads keep the sink's system-call count far below the client's.
 constexpr std::size_t kReadBlock = 1 << 20;
@@ -168,6 +177,7 @@ void serveHttp(Stream& stream, bool tls) {
       return;
     }
     if (!discard(stream, pending, length, block)) return;
+    const double bodyDone = monotonicSeconds();
 
     std::string answer;
     if (method == "GET" && path == std::string(kBasePath) + "/apiKey/healthCheck") {
@@ -183,7 +193,8 @@ void serveHttp(Stream& stream, bool tls) {
       answer = response(404, "Not Found", R"({"error":"no such route"})", close);
     }
     if (!stream.writeAll(answer)) return;
-    std::fprintf(stderr, "%s %s %llu\n", method.c_str(), path.c_str(), static_cast<unsigned long long>(length));
+    std::fprintf(stderr, "%s %s %llu %.6f\n", method.c_str(), path.c_str(), static_cast<unsigned long long>(length),
+                 bodyDone);
     if (close) return;
   }
 }
