@@ -43,11 +43,6 @@ std::optional<double> ProgressChannel::receive() {
   return value;
 }
 
-void ProgressChannel::awaitReceiver() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return closed_ || (idleReceivers_ > 0 && !slot_); });
-}
-
 void ProgressChannel::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;

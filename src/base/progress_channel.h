@@ -26,10 +26,6 @@ class ProgressChannel {
   /// Wakes every receiver; later receives return nullopt at once. Idempotent.
   void close();
 
-  /// Blocks until a receiver waits with nothing handed to it yet, or the
-  /// channel is closed: after it, the next offer is taken (with one sender).
-  void awaitReceiver();
-
  private:
   /// Puts `value` in the hand-over slot for one waiting receiver. Lock held.
   void handOver(double value);

@@ -1,7 +1,11 @@
 #include "service/http.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +23,32 @@ namespace {
 constexpr std::size_t kDrainLimit = 64 * 1024;
 /// Larger upload blocks than libcurl's default keep a fast link busy.
 constexpr long kUploadBufferSize = 512 * 1024;
+/// Unsent bytes the kernel may hold before a socket counts as writable again:
+/// without a bound it holds megabytes, which on a slow link leave seconds
+/// after they were handed over, and progress would run ahead of the upload.
+constexpr int kUnsentLowWater = 128 * 1024;
+
+/// Bytes a socket still holds: not yet sent, or sent and not acknowledged.
+std::int64_t queuedInSocket(curl_socket_t socket) {
+#if defined(TIOCOUTQ)
+  int queued = 0;
+  if (::ioctl(socket, TIOCOUTQ, &queued) == 0) return queued;
+#elif defined(SO_NWRITE)
+  int queued = 0;
+  socklen_t size = sizeof queued;
+  if (::getsockopt(socket, SOL_SOCKET, SO_NWRITE, &queued, &size) == 0) return queued;
+#endif
+  return 0;
+}
+
+int limitUnsentBytes(void* /*self*/, curl_socket_t socket, curlsocktype /*purpose*/) {
+#if defined(TCP_NOTSENT_LOWAT)
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLowWater, sizeof kUnsentLowWater);
+#else
+  (void)socket;
+#endif
+  return CURL_SOCKOPT_OK;
+}
 
 /// "GET" -> "Get", as error texts name methods.
 std::string methodWord(const std::string& method) {
@@ -68,6 +98,8 @@ struct Transfer {
   ByteSource* source = nullptr;
   std::int64_t length = 0;
   std::int64_t sent = 0;
+  const BodyProgress* progress = nullptr;
+  std::int64_t acknowledged = 0;  // the most reported to `progress`
   Status bodySent;  // why the body could not be sent
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
@@ -137,6 +169,20 @@ struct Transfer {
     }
     t.sent += static_cast<std::int64_t>(*got);
     return *got;
+  }
+
+  /// libcurl's progress call, after each send and while it waits: what was
+  /// sent minus what the socket still holds has reached the peer.
+  static int xferinfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentNow) {
+    auto& t = *static_cast<Transfer*>(self);
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(t.handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) return 0;
+    const std::int64_t acknowledged = static_cast<std::int64_t>(sentNow) - queuedInSocket(socket);
+    if (acknowledged > t.acknowledged) {
+      t.acknowledged = acknowledged;
+      (*t.progress)(acknowledged);
+    }
+    return 0;
   }
 
   static int seek(void* self, curl_off_t offset, int origin) {
@@ -221,6 +267,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   // A proxy's answer to CONNECT is not the server's: keep it from the header
   // callback, so that a refused tunnel reads as no answer at all.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &limitUnsentBytes);
   // Where OpenSSL-based tools look for trusted certificates.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
@@ -235,6 +282,12 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Transfer::seek);
     curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
+    if (request.progress_) {
+      t.progress = &request.progress_;
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::xferinfo);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     if (request.method_ != "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method_.c_str());
   } else if (request.method_ == "POST") {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body_.data());

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ inline constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 /// The most of a refused answer's body that its error text shows.
 inline constexpr std::size_t kShownBodyBytes = 4096;
 
+/// Called with the bytes of a streamed body the peer has acknowledged.
+using BodyProgress = std::function<void(std::int64_t acknowledged)>;
+
 /// One HTTP request: method, address, headers, and an optional body held in
 /// memory or streamed from a ByteSource of a declared length.
 class HttpRequest {
@@ -34,9 +38,13 @@ class HttpRequest {
   /// A body held in memory; its length is declared from it.
   void setBody(std::string bytes) { body_ = std::move(bytes); }
   /// A streamed body of `length` bytes read from `source` (not owned).
-  void setBodySource(ByteSource* source, std::int64_t length) {
+  /// `progress`, if given, is told how many of them the peer has taken so
+  /// far: bytes still queued in this machine's socket do not count, so on a
+  /// slow link it follows what has left, not what was handed over.
+  void setBodySource(ByteSource* source, std::int64_t length, BodyProgress progress = {}) {
     source_ = source;
     length_ = length;
+    progress_ = std::move(progress);
   }
 
  private:
@@ -49,6 +57,7 @@ class HttpRequest {
   std::string body_;
   ByteSource* source_ = nullptr;
   std::int64_t length_ = 0;
+  BodyProgress progress_;
 };
 
 /// What a request expects of its answer, and how its failures read.

@@ -3,8 +3,8 @@
 #include "service/answers.h"
 #include "service/client.h"
 #include "service/http.h"
-#include "service/progress_reader.h"
 #include "service/service_request.h"
+#include "service/upload_progress.h"
 #include "service/url.h"
 
 namespace drovix {
@@ -39,13 +39,15 @@ Result<SignedUrlAnswer> askForSignedUrl(HttpClient& client, const std::string& k
   return decoded;
 }
 
-/// Sends the file's `size` bytes to `url`, offering progress on `progress`.
+/// Sends the file's `size` bytes to `url`, offering on `progress` the
+/// fraction the upload host has taken, without ever waiting for the screen.
 Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, std::int64_t size,
                ProgressChannel* progress, const std::string& key) {
   FileSource source(file);
-  ProgressReader reader(source, size, progress);
   DROVIX_ASSIGN_OR_RETURN(HttpRequest request, HttpRequest::make("PUT", url, key));
-  request.setBodySource(&reader, size);
+  BodyProgress offer;
+  if (progress) offer = [progress, size](std::int64_t taken) { progress->tryOffer(uploadedFraction(taken, size)); };
+  request.setBodySource(&source, size, std::move(offer));
   request.setHeader("Content-Type", "application/octet-stream");
   const ExpectedAnswer expected{{200, 201, 202}, "upload to signed URL failed", "upload to signed URL failed", false};
   DROVIX_TRY(client.perform(request, expected));

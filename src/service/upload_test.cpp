@@ -6,13 +6,16 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "base/progress_channel.h"
 #include "config/config.h"
 #include "service/client.h"
 
@@ -56,10 +59,14 @@ class LocalService {
     server_->Get(".*", handle);
     server_->Post(".*", handle);
     server_->Put(".*", handle);
+    // The client's pool keeps its connection open; stopping waits this long for it.
+    server_->set_keep_alive_timeout(1);
     const int port = server_->bind_to_any_port("127.0.0.1");
     origin_ = std::string(certFile.empty() ? "http" : "https") + "://" + (certFile.empty() ? "127.0.0.1" : "localhost") +
               ":" + std::to_string(port);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop before the loop runs would be missed, and the loop would never end.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     setConfig(Config{origin_ + "/api"});
   }
   ~LocalService() {
@@ -152,6 +159,57 @@ TEST_F(UploadSequenceTest, OneConnectionServesTheKeyCheckAndTheUploadWhateverIsD
     const std::vector<int> ports = service.clientPorts();
     ASSERT_EQ(ports.size(), 4u);
     EXPECT_EQ(std::set<int>(ports.begin(), ports.end()).size(), c.connections);
+  }
+}
+
+TEST_F(UploadSequenceTest, ProgressGrowsThenEndsWithOneAfterTheRelease) {
+  std::ofstream(build_, std::ios::binary | std::ios::app) << std::string(8 << 20, 'p');
+  LocalService service;
+  ProgressChannel channel;
+  std::vector<double> seen;
+  std::thread receiver([&] {
+    while (const std::optional<double> value = channel.receive()) seen.push_back(*value);
+  });
+  const Result<std::string> shareUrl = uploadBuild(kKey, build_, &channel);
+  receiver.join();  // returns once the upload closed the channel
+  ASSERT_TRUE(shareUrl.ok()) << shareUrl.error().message();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), 1.0);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE("value " + std::to_string(i));
+    EXPECT_GT(seen[i], 0.0);
+    EXPECT_LE(seen[i], 1.0);
+    if (i > 0) {
+      EXPECT_LE(seen[i - 1], seen[i]);
+    }
+  }
+}
+
+TEST_F(UploadSequenceTest, EveryFailureClosesTheChannel) {
+  struct Case {
+    std::string name, route;
+    LocalService::Answer answer;
+    bool fileExists;
+  };
+  const Case cases[] = {
+      {"a file that cannot be opened", "", {}, false},
+      {"a refused signed-URL request", "POST /api/apiKey/releaseSignedUrl", {500, "down"}, true},
+      {"a refused release", "POST /api/apiKey/release", {500, "down"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalService service;
+    if (!c.route.empty()) service.answer(c.route, c.answer);
+    ProgressChannel channel;
+    std::vector<double> seen;
+    std::thread receiver([&] {
+      while (const std::optional<double> value = channel.receive()) seen.push_back(*value);
+    });
+    EXPECT_FALSE(uploadBuild(kKey, c.fileExists ? build_ : (dir_ / "missing.apk").string(), &channel).ok());
+    receiver.join();  // returns only once the channel is closed
+    if (!c.fileExists) {
+      EXPECT_TRUE(seen.empty());
+    }
   }
 }
 
