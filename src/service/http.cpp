@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <strings.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -27,19 +26,6 @@ constexpr long kUploadBufferSize = 512 * 1024;
 /// without a bound it holds megabytes, which on a slow link leave seconds
 /// after they were handed over, and progress would run ahead of the upload.
 constexpr int kUnsentLowWater = 128 * 1024;
-
-/// Bytes a socket still holds: not yet sent, or sent and not acknowledged.
-std::int64_t queuedInSocket(curl_socket_t socket) {
-#if defined(TIOCOUTQ)
-  int queued = 0;
-  if (::ioctl(socket, TIOCOUTQ, &queued) == 0) return queued;
-#elif defined(SO_NWRITE)
-  int queued = 0;
-  socklen_t size = sizeof queued;
-  if (::getsockopt(socket, SOL_SOCKET, SO_NWRITE, &queued, &size) == 0) return queued;
-#endif
-  return 0;
-}
 
 int limitUnsentBytes(void* /*self*/, curl_socket_t socket, curlsocktype /*purpose*/) {
 #if defined(TCP_NOTSENT_LOWAT)
@@ -99,7 +85,7 @@ struct Transfer {
   std::int64_t length = 0;
   std::int64_t sent = 0;
   const BodyProgress* progress = nullptr;
-  std::int64_t acknowledged = 0;  // the most reported to `progress`
+  std::int64_t reported = 0;  // the most reported to `progress`
   Status bodySent;  // why the body could not be sent
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
@@ -171,16 +157,14 @@ struct Transfer {
     return *got;
   }
 
-  /// libcurl's progress call, after each send and while it waits: what was
-  /// sent minus what the socket still holds has reached the peer.
+  /// libcurl's progress call, after each send and while it waits: the bytes
+  /// handed to the socket, where at most kUnsentLowWater wait to be sent.
   static int xferinfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentNow) {
     auto& t = *static_cast<Transfer*>(self);
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(t.handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD) return 0;
-    const std::int64_t acknowledged = static_cast<std::int64_t>(sentNow) - queuedInSocket(socket);
-    if (acknowledged > t.acknowledged) {
-      t.acknowledged = acknowledged;
-      (*t.progress)(acknowledged);
+    const auto handedOver = static_cast<std::int64_t>(sentNow);
+    if (handedOver > t.reported) {
+      t.reported = handedOver;
+      (*t.progress)(handedOver);
     }
     return 0;
   }

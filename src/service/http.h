@@ -22,8 +22,8 @@ inline constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 /// The most of a refused answer's body that its error text shows.
 inline constexpr std::size_t kShownBodyBytes = 4096;
 
-/// Called with the bytes of a streamed body the peer has acknowledged.
-using BodyProgress = std::function<void(std::int64_t acknowledged)>;
+/// Called with the bytes of a streamed body handed to the connection so far.
+using BodyProgress = std::function<void(std::int64_t sent)>;
 
 /// One HTTP request: method, address, headers, and an optional body held in
 /// memory or streamed from a ByteSource of a declared length.
@@ -38,9 +38,9 @@ class HttpRequest {
   /// A body held in memory; its length is declared from it.
   void setBody(std::string bytes) { body_ = std::move(bytes); }
   /// A streamed body of `length` bytes read from `source` (not owned).
-  /// `progress`, if given, is told how many of them the peer has taken so
-  /// far: bytes still queued in this machine's socket do not count, so on a
-  /// slow link it follows what has left, not what was handed over.
+  /// `progress`, if given, is told how many of them went into the connection
+  /// so far; the socket holds few unsent, so on a slow link it follows what
+  /// has left this machine rather than what was read from the file.
   void setBodySource(ByteSource* source, std::int64_t length, BodyProgress progress = {}) {
     source_ = source;
     length_ = length;

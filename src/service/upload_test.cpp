@@ -163,7 +163,7 @@ TEST_F(UploadSequenceTest, OneConnectionServesTheKeyCheckAndTheUploadWhateverIsD
 }
 
 TEST_F(UploadSequenceTest, ProgressGrowsThenEndsWithOneAfterTheRelease) {
-  std::ofstream(build_, std::ios::binary | std::ios::app) << std::string(8 << 20, 'p');
+  std::ofstream(build_, std::ios::binary | std::ios::app) << std::string(32 << 20, 'p');
   LocalService service;
   ProgressChannel channel;
   std::vector<double> seen;
@@ -173,7 +173,8 @@ TEST_F(UploadSequenceTest, ProgressGrowsThenEndsWithOneAfterTheRelease) {
   const Result<std::string> shareUrl = uploadBuild(kKey, build_, &channel);
   receiver.join();  // returns once the upload closed the channel
   ASSERT_TRUE(shareUrl.ok()) << shareUrl.error().message();
-  ASSERT_FALSE(seen.empty());
+  ASSERT_GE(seen.size(), 2u) << "values while sending, then the final one";
+  EXPECT_LT(seen.front(), 1.0);
   EXPECT_EQ(seen.back(), 1.0);
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE("value " + std::to_string(i));
