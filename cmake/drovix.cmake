@@ -1,15 +1,16 @@
 # Helpers shared by the project's CMake files.
 
 # drovix_unit_test(<name> <sources>... LIBS <libs>... [THREADS])
-# A GoogleTest executable that sits beside the code it tests, its tests
-# labelled "unit", or "threads" with THREADS: those run under ThreadSanitizer too.
+# A GoogleTest executable that sits beside the code it tests, with the shared
+# test helpers (tests/helpers), its tests labelled "unit", or "threads" with
+# THREADS: those run under ThreadSanitizer too.
 function(drovix_unit_test name)
   if(NOT DROVIX_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "THREADS" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} drovix_test_helpers GTest::gmock GTest::gtest_main)
   # One label only: a list would not survive the way to the discovered tests.
   set(label unit)
   if(ARG_THREADS)
