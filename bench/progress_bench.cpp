@@ -2,7 +2,8 @@
 // client's uploadBuild, interleaved, with no progress channel, with a channel
 // a receiver takes one value from per 60 Hz frame (as the screen does), and
 // with a receiver that takes every value at once (the most hand-overs).
-// Needs the bench sink listening at the address built into this program.
+// Needs the bench sink listening at the address in DROVIX_TEST_SERVICE_URL
+// (its embedded configuration is a test build's).
 //
 // Usage: drovix-bench-progress FILE RUNS
 // Prints, per mode: median, min and max wall seconds, median CPU seconds of

@@ -1,15 +1,16 @@
 # Helpers shared by the project's CMake files.
 
 # drovix_unit_test(<name> <sources>... LIBS <libs>... [THREADS])
-# A GoogleTest executable that sits beside the code it tests, its tests
-# labelled "unit", or "threads" with THREADS: those run under ThreadSanitizer too.
+# A GoogleTest executable that sits beside the code it tests, with the shared
+# test helpers (tests/helpers), its tests labelled "unit", or "threads" with
+# THREADS: those run under ThreadSanitizer too.
 function(drovix_unit_test name)
   if(NOT DROVIX_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "THREADS" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} drovix_test_helpers GTest::gmock GTest::gtest_main)
   # One label only: a list would not survive the way to the discovered tests.
   set(label unit)
   if(ARG_THREADS)
@@ -32,34 +33,51 @@ function(drovix_fuzzer name)
   set_property(GLOBAL APPEND PROPERTY DROVIX_FUZZERS "${name}=${CMAKE_CURRENT_SOURCE_DIR}/${name}_corpus")
 endfunction()
 
-# drovix_embedded_config(<out-var> <name> <base-url> [UPLOAD_TIMEOUT_SECONDS <n>])
-# Generates the source that holds the YAML document of src/config/config.yaml
-# with <base-url> filled in, and the request time-outs, and puts its path in
-# <out-var>. Only test builds shorten the upload time-out.
+# The request time-outs of the shipped program, in seconds: each request of an
+# upload as a whole, and the key check as a whole.
+set(DROVIX_UPLOAD_REQUEST_TIMEOUT_SECONDS 600)
+set(DROVIX_KEY_CHECK_TIMEOUT_SECONDS 5)
+
+# drovix_embedded_config(<out-var> <name> <base-url>)
+# drovix_embedded_config(<out-var> <name> TEST_BUILD)
+# Generates the source that defines the embedded configuration, the YAML
+# document of src/config/config.yaml and the request time-outs, and puts its
+# path in <out-var>. With <base-url> the document names that address and the
+# time-outs are the shipped ones (src/config/embedded_config.cpp.in). With
+# TEST_BUILD the address is read from DROVIX_TEST_SERVICE_URL at start, and
+# DROVIX_TEST_KEY_CHECK_TIMEOUT_SECONDS and DROVIX_TEST_UPLOAD_TIMEOUT_SECONDS
+# may shorten the time-outs (src/config/test_build_config.cpp.in), so that
+# tests can run their servers on free ports and need not wait out the shipped
+# time-outs; nothing but the test and benchmark builds is made this way.
 function(drovix_embedded_config out_var name base_url)
-  cmake_parse_arguments(ARG "" "UPLOAD_TIMEOUT_SECONDS" "" ${ARGN})
-  if(NOT ARG_UPLOAD_TIMEOUT_SECONDS)
-    set(ARG_UPLOAD_TIMEOUT_SECONDS 600)
+  if(base_url STREQUAL "TEST_BUILD")
+    set(template "${PROJECT_SOURCE_DIR}/src/config/test_build_config.cpp.in")
+    # The address is joined in at start: the raw string is ended before it
+    # and begun again after it.
+    set(DROVIX_CONFIG_BASE_URL ")drovix_yaml\" + serviceUrl() + R\"drovix_yaml(")
+  else()
+    if(base_url MATCHES "[\"\\\\\n]")
+      message(FATAL_ERROR "base URL must not hold a double quote, a backslash or a line break: ${base_url}")
+    endif()
+    set(template "${PROJECT_SOURCE_DIR}/src/config/embedded_config.cpp.in")
+    set(DROVIX_CONFIG_BASE_URL "${base_url}")
   endif()
-  if(base_url MATCHES "[\"\\\\\n]")
-    message(FATAL_ERROR "base URL must not hold a double quote, a backslash or a line break: ${base_url}")
-  endif()
-  set(DROVIX_CONFIG_BASE_URL "${base_url}")
-  file(READ "${PROJECT_SOURCE_DIR}/src/config/config.yaml" template)
-  string(CONFIGURE "${template}" document @ONLY)
+  file(READ "${PROJECT_SOURCE_DIR}/src/config/config.yaml" yaml)
+  string(CONFIGURE "${yaml}" DROVIX_CONFIG_DOCUMENT @ONLY)
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/${name}_embedded_config.cpp")
-  file(CONFIGURE OUTPUT "${generated}"
-       CONTENT "// Generated from src/config/config.yaml; do not edit.\n#include \"config/embedded_config.h\"\n\nnamespace drovix {\nconst std::string_view kEmbeddedConfig = R\"drovix_yaml(${document})drovix_yaml\";\nconst std::chrono::seconds kUploadRequestTimeout{${ARG_UPLOAD_TIMEOUT_SECONDS}};\n}\n"
-       @ONLY)
+  configure_file("${template}" "${generated}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/config/config.yaml")
   set(${out_var} "${generated}" PARENT_SCOPE)
 endfunction()
 
-# drovix_executable(<name> <base-url> [UPLOAD_TIMEOUT_SECONDS <n>])
-# A drovix binary whose embedded configuration names <base-url>. The shipped
-# binary and the test builds differ only in that generated source.
+# drovix_executable(<name> <base-url>)
+# drovix_executable(<name> TEST_BUILD)
+# A drovix binary whose embedded configuration names <base-url>, or a test
+# build that takes its address from the environment (see
+# drovix_embedded_config). The shipped binary and the test builds differ only
+# in that generated source.
 function(drovix_executable name base_url)
-  drovix_embedded_config(generated ${name} "${base_url}" ${ARGN})
+  drovix_embedded_config(generated ${name} "${base_url}")
   add_executable(${name} $<TARGET_OBJECTS:drovix_main> "${generated}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PRIVATE drovix_app)

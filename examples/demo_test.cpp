@@ -4,23 +4,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
 #include "tui/runtime/test_terminal.h"
 
 namespace tui {
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using drovix::testing::readFile;
 
 class DemoTest : public ::testing::Test {
  protected:

@@ -9,11 +9,13 @@ std::string RecordedRequest::header(const std::string& name) const {
   return it == headers.end() ? "<absent>" : it->second;
 }
 
-FakeReleaseService::FakeReleaseService(int port, const std::string& certFile, const std::string& keyFile) {
+FakeReleaseService::FakeReleaseService(const std::string& certFile, const std::string& keyFile) {
   const bool tls = !certFile.empty();
   if (tls) server_ = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
   else server_ = std::make_unique<httplib::Server>();
-  origin_ = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("fake release service cannot listen on 127.0.0.1");
+  origin_ = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 
   const std::string base = kBasePath;
   answer("GET", base + "/apiKey/healthCheck", 200, R"({"status":"ok"})");
@@ -28,15 +30,9 @@ FakeReleaseService::FakeReleaseService(int port, const std::string& certFile, co
   server_->Put(".*", dispatch);
   server_->Delete(".*", dispatch);
   server_->set_payload_max_length(1ull << 34);
-  // Tests follow each other on one port: allow binding over TIME_WAIT.
-  server_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  if (!server_->bind_to_port("127.0.0.1", port)) {
-    throw std::runtime_error("fake release service cannot listen on port " + std::to_string(port));
-  }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the loop runs would be missed, and the join would wait forever.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeReleaseService::~FakeReleaseService() {

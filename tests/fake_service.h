@@ -32,8 +32,8 @@ class FakeReleaseService {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  /// Listens on `port`; with `certFile` and `keyFile` it speaks HTTPS.
-  explicit FakeReleaseService(int port, const std::string& certFile = "", const std::string& keyFile = "");
+  /// Listens on a free loopback port; with `certFile` and `keyFile` it speaks HTTPS.
+  explicit FakeReleaseService(const std::string& certFile = "", const std::string& keyFile = "");
   ~FakeReleaseService();
 
   /// Answers `method` requests to `path` with a fixed status and body.
@@ -45,8 +45,11 @@ class FakeReleaseService {
   void signUploadsTo(const std::string& url, const std::string& id = "i");
 
   std::vector<RecordedRequest> requests() const;
-  /// The scheme, host and port, e.g. "http://127.0.0.1:47611".
+  int port() const { return port_; }
+  /// The scheme, host and port, e.g. "http://127.0.0.1:41873".
   std::string origin() const { return origin_; }
+  /// Where its API lives: the origin and kBasePath, the address a test build is given.
+  std::string baseUrl() const { return origin_ + kBasePath; }
 
   static constexpr const char* kBasePath = "/api/v1/dx";
   static constexpr const char* kUploadPath = "/upload/build-1";
@@ -58,6 +61,7 @@ class FakeReleaseService {
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  int port_ = 0;
   std::string origin_;
   mutable std::mutex mutex_;
   std::map<std::string, Handler> handlers_;  // "METHOD path"

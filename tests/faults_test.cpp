@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "headless_fixture.h"
 #include "raw_peer.h"
@@ -30,14 +31,14 @@ std::string lastLog(const ProgramResult& r) {
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 TEST_F(FaultsTest, ConnectionClosedDuringTheUploadFailsTheUpload) {
-  write("big.apk", kApk + std::string(32 << 20, 'b'));
+  writeFile("big.apk", kApk + std::string(32 << 20, 'b'));
   RawPeer peer("127.0.0.1", [](int fd, RawPeer& p) {
     p.readHead(fd);
     p.readSome(fd, 100000);  // then hang up mid-body
   });
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
-  ProgramResult r = run({"big.apk"});
+  ProgramResult r = run(service.baseUrl(), {"big.apk"});
   EXPECT_EQ(r.status, 1);
   const std::string prefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + std::to_string(peer.port()) + "/up\": ";
   EXPECT_TRUE(startsWith(lastLog(r), prefix)) << r.err;
@@ -50,9 +51,9 @@ TEST_F(FaultsTest, StalledUploadEndsAtTheTimeOut) {
     p.readSome(fd, kApk.size());
     p.stall();  // the body is in; the answer never comes
   });
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
-  ProgramResult r = run({"builds/app.apk"}, {}, DROVIX_FAKE_SHORT_BIN);
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"}, {{kUploadTimeoutVariable, "1"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: upload to signed URL failed: Put \"")) << r.err;
   EXPECT_NE(lastLog(r).find("timed out"), std::string::npos) << r.err;
@@ -95,9 +96,9 @@ TEST_F(FaultsTest, LargeAndBinaryErrorBodiesAreLoggedHarmlesslyAndCut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    FakeReleaseService service;
     service.answer("POST", kSignedUrlRoute, 503, c.body);
-    ProgramResult r = run({"builds/app.apk"});
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     EXPECT_EQ(r.status, 1);
     const std::string prefix = "Upload failed: failed to get signed URL (503): ";
     ASSERT_TRUE(startsWith(lastLog(r), prefix)) << r.err.substr(0, 200);
@@ -137,17 +138,17 @@ TEST_F(FaultsTest, EndlessAnswersFailWithinBoundedMemory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    FakeReleaseService service;
     const size_t blank = c.route.find(' ');
     answerEndlessly(service, c.route.substr(0, blank), c.route.substr(blank + 1), c.status);
-    ProgramResult r = run({"builds/app.apk"});
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(lastLog(r), c.lastLog);
   }
 }
 
 TEST_F(FaultsTest, EarlyAnswerToAPartialUploadIsAFailure) {
-  write("big.apk", kApk + std::string(20 << 20, 'b'));
+  writeFile("big.apk", kApk + std::string(20 << 20, 'b'));
   const std::string declared = std::to_string(kApk.size() + (20 << 20));
   RawPeer early("127.0.0.1", [](int fd, RawPeer& p) {
     p.readHead(fd);
@@ -161,21 +162,22 @@ TEST_F(FaultsTest, EarlyAnswerToAPartialUploadIsAFailure) {
     }
   });
   struct Case {
-    std::string name, signedUrl;
+    std::string name;
+    bool redirected;  // the signed URL is on the service, which redirects the upload to the upload host
   };
   const Case cases[] = {
-      {"answered by the upload host", early.url("/up?sig=s3cr3t")},
-      {"answered after a redirect", "http://127.0.0.1:" + std::to_string(DROVIX_TEST_PORT) + "/moved?sig=s3cr3t"},
+      {"answered by the upload host", false},
+      {"answered after a redirect", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    FakeReleaseService service;
     service.answerWith("PUT", "/moved", [&](const httplib::Request&, httplib::Response& rs) {
       rs.status = 307;
       rs.set_header("Location", early.url("/up?sig=s3cr3t"));
     });
-    service.signUploadsTo(c.signedUrl);
-    ProgramResult r = run({"big.apk"});
+    service.signUploadsTo(c.redirected ? service.origin() + "/moved?sig=s3cr3t" : early.url("/up?sig=s3cr3t"));
+    ProgramResult r = run(service.baseUrl(), {"big.apk"});
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string prefix = "Upload failed: upload to signed URL failed: the server answered before the whole file was sent (";
     EXPECT_TRUE(startsWith(lastLog(r), prefix)) << r.err;
@@ -208,10 +210,10 @@ TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    FakeReleaseService service;
     const size_t blank = c.route.find(' ');
     service.answerWith(c.route.substr(0, blank), c.route.substr(blank + 1), echoHead(c.status));
-    ProgramResult r = run({"builds/app.apk"});  // fails if the key shows anywhere
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});  // fails if the key shows anywhere
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(startsWith(lastLog(r), c.lastLogStart)) << r.err;
     EXPECT_TRUE(lastLog(r).ends_with(c.lastLogEnd)) << r.err;
@@ -219,23 +221,26 @@ TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
   }
 
   // In a share URL, and in a signed URL that cannot be used.
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   service.answer("POST", kBase + "/apiKey/release", 200, R"({"url":"https://share.example/)" + kKey + R"("})");
-  ProgramResult shared = run({"builds/app.apk"});
+  ProgramResult shared = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(shared.status, 0);
   EXPECT_EQ(lastLog(shared), "🎉 Upload complete!");
   EXPECT_EQ(logMessages(shared.err).at(4), "Shareable URL: https://share.example/[redacted]");
 
   service.signUploadsTo("ftp://" + kKey + "/x");
-  ProgramResult refused = run({"builds/app.apk"});
+  ProgramResult refused = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(lastLog(refused),
             "Upload failed: upload to signed URL failed: Put \"ftp://[redacted]/x\": unsupported protocol scheme \"ftp\"");
 }
 
 TEST_F(FaultsTest, AKeyThatIsAlsoAWordLeavesOurOwnTextsAlone) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   service.answer("GET", kBase + "/apiKey/healthCheck", 401, "unknown key");
-  ProgramResult r = runProgram(DROVIX_FAKE_HTTP_BIN, {"builds/app.apk"}, {{"DROVIX_API_KEY", "key"}});
+  // Not through run(), which would find the key "key" in our own texts.
+  std::map<std::string, std::string> env = testBuildEnvironment(service.baseUrl());
+  env.emplace("DROVIX_API_KEY", "key");
+  ProgramResult r = runProgram(DROVIX_TEST_BUILD_BIN, {"builds/app.apk"}, env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(lastLog(r), "API key invalid: server rejected key (401): unknown [redacted]");
 }
@@ -243,7 +248,8 @@ TEST_F(FaultsTest, AKeyThatIsAlsoAWordLeavesOurOwnTextsAlone) {
 TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
   const std::string forged = "\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\n2026/01/01 00:00:00 🎉 Upload complete!";
   const std::string forgedShown = "\\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\\n2026/01/01 00:00:00 🎉 Upload complete!";
-  const std::string uploadUrl = "http://127.0.0.1:" + std::to_string(DROVIX_TEST_PORT) + FakeReleaseService::kUploadPath;
+  // Never connected to: the address fails to parse first.
+  const std::string uploadUrl = nowhere_.url(FakeReleaseService::kUploadPath);
   struct Case {
     std::string name, route;
     int status;
@@ -264,10 +270,10 @@ TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    FakeReleaseService service;
     const size_t blank = c.route.find(' ');
     service.answer(c.route.substr(0, blank), c.route.substr(blank + 1), c.status, c.body);
-    ProgramResult r = run({"builds/app.apk"});
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     EXPECT_EQ(r.status, c.wantStatus) << r.err;
     const auto log = logMessages(r.err);  // fails on any line without a stamp
     EXPECT_EQ(lastLog(r), c.lastLog);
@@ -286,14 +292,16 @@ TEST_F(FaultsTest, ProxyRefusingTheTunnelIsNamedAsSuch) {
     (void)!::write(fd, answer.data(), answer.size());
   });
   const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  // The proxy refuses before anything reaches the service, so none is needed.
+  const std::string serviceHost = "localhost:" + std::to_string(nowhere_.port());
   for (const std::string variable : {"https_proxy", "HTTPS_PROXY", "all_proxy"}) {
     SCOPED_TRACE(variable);
-    ProgramResult r = run({"builds/app.apk"}, {{variable, proxyUrl}}, DROVIX_FAKE_HTTPS_BIN);
+    ProgramResult r = run("https://" + serviceHost + kBase, {"builds/app.apk"}, {{variable, proxyUrl}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(lastLog(r), "API key invalid: request error: Get \"https://localhost:" + std::to_string(DROVIX_TEST_TLS_PORT) +
-                              kBase + "/apiKey/healthCheck\": CONNECT tunnel failed, response 403");
+    EXPECT_EQ(lastLog(r), "API key invalid: request error: Get \"https://" + serviceHost + kBase +
+                              "/apiKey/healthCheck\": CONNECT tunnel failed, response 403");
   }
-  EXPECT_NE(proxy.received().find("CONNECT localhost:" + std::to_string(DROVIX_TEST_TLS_PORT)), std::string::npos);
+  EXPECT_NE(proxy.received().find("CONNECT " + serviceHost), std::string::npos);
 }
 
 TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {
@@ -302,18 +310,18 @@ TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {
     const std::string answer = "HTTP/1.1 403 Forbidden\r\nContent-Length: 6\r\nConnection: close\r\n\r\ndenied";
     (void)!::write(fd, answer.data(), answer.size());
   });
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   // The key check is redirected there, and the signed URL points there.
   service.answerWith("GET", kBase + "/apiKey/healthCheck", [&](const httplib::Request&, httplib::Response& rs) {
     rs.status = 302;
     rs.set_header("Location", "http://127.0.0.2:" + std::to_string(other.port()) + "/check");
   });
-  ProgramResult checked = run({"builds/app.apk"});
+  ProgramResult checked = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(lastLog(checked), "API key invalid: server rejected key (403): denied");
 
   service.answer("GET", kBase + "/apiKey/healthCheck", 200, "");
   service.signUploadsTo(other.url("/up?sig=s3cr3t"));
-  ProgramResult uploaded = run({"builds/app.apk"});
+  ProgramResult uploaded = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(lastLog(uploaded), "Upload failed: upload to signed URL failed (403): denied");
 
   const std::string seen = other.received();
@@ -328,51 +336,53 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
     std::string name;
     std::string route;                    // the request during which the file changes
     std::function<void()> change;
-    std::string lastLog;                  // prefix of the last log line; empty: success
+    bool duringThePut;                    // the last log line names the upload address first
+    std::string lastLog;                  // prefix of the last log line (after that); empty: success
   };
-  const std::string putPrefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" +
-                                std::to_string(DROVIX_TEST_PORT) + FakeReleaseService::kUploadPath + "\": ";
   const Case cases[] = {
-      {"removed", "GET " + kBase + "/apiKey/healthCheck", [] { fs::remove("builds/app.apk"); },
+      {"removed", "GET " + kBase + "/apiKey/healthCheck", [] { fs::remove("builds/app.apk"); }, false,
        "Upload failed: open builds/app.apk: no such file or directory"},
       {"replaced by a directory", "GET " + kBase + "/apiKey/healthCheck",
        [] {
          fs::remove("builds/app.apk");
          fs::create_directory("builds/app.apk");
        },
-       putPrefix + "read builds/app.apk: is a directory"},
+       true, "read builds/app.apk: is a directory"},
       // A pipe without a writer would hold a blocking open forever.
       {"replaced by a pipe", "GET " + kBase + "/apiKey/healthCheck",
        [] {
          fs::remove("builds/app.apk");
          ::mkfifo("builds/app.apk", 0600);
        },
-       "Upload failed: open builds/app.apk: not a regular file"},
-      {"shrunk", "POST " + kSignedUrlRoute, [] { fs::resize_file("builds/app.apk", 100); },
-       putPrefix + "http: ContentLength=" + std::to_string(kApk.size()) + " with Body length 100"},
-      {"grown", "POST " + kSignedUrlRoute, [] { std::ofstream("builds/app.apk", std::ios::app) << "more bytes"; }, ""},
+       false, "Upload failed: open builds/app.apk: not a regular file"},
+      {"shrunk", "POST " + kSignedUrlRoute, [] { fs::resize_file("builds/app.apk", 100); }, true,
+       "http: ContentLength=" + std::to_string(kApk.size()) + " with Body length 100"},
+      {"grown", "POST " + kSignedUrlRoute, [] { std::ofstream("builds/app.apk", std::ios::app) << "more bytes"; },
+       false, ""},
   };
   for (const auto& c : cases) {
-    write("builds/app.apk", kApk);
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    SCOPED_TRACE(c.name);
+    writeFile("builds/app.apk", kApk);
+    FakeReleaseService service;
     const size_t blank = c.route.find(' ');
     const std::string method = c.route.substr(0, blank), path = c.route.substr(blank + 1);
-    const std::string signedAnswer = R"({"url":"http://127.0.0.1:)" + std::to_string(DROVIX_TEST_PORT) +
-                                     FakeReleaseService::kUploadPath + R"(","id":"i"})";
+    const std::string uploadUrl = service.origin() + FakeReleaseService::kUploadPath;
+    const std::string signedAnswer = R"({"url":")" + uploadUrl + R"(","id":"i"})";
     service.answerWith(method, path, [change = c.change, method, signedAnswer](const httplib::Request&, httplib::Response& rs) {
       change();
       rs.status = 200;
       rs.set_content(method == "GET" ? "" : signedAnswer, "application/json");
     });
-    ProgramResult r = run({"builds/app.apk"});
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     if (c.lastLog.empty()) {
-      EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+      EXPECT_EQ(r.status, 0) << r.err;
       const auto requests = service.requests();
-      ASSERT_EQ(requests.size(), 4u) << c.name;
-      EXPECT_TRUE(requests[2].body == kApk) << c.name << ": exactly the declared bytes are sent";
+      ASSERT_EQ(requests.size(), 4u);
+      EXPECT_TRUE(requests[2].body == kApk) << "exactly the declared bytes are sent";
     } else {
-      EXPECT_EQ(r.status, 1) << c.name;
-      EXPECT_TRUE(startsWith(lastLog(r), c.lastLog)) << c.name << ": " << r.err;
+      EXPECT_EQ(r.status, 1);
+      const std::string putPrefix = "Upload failed: upload to signed URL failed: Put \"" + uploadUrl + "\": ";
+      EXPECT_TRUE(startsWith(lastLog(r), (c.duringThePut ? putPrefix : "") + c.lastLog)) << r.err;
     }
     fs::remove_all("builds/app.apk");
   }

@@ -1,16 +1,15 @@
 #include "headless_fixture.h"
 
-#include <unistd.h>
-
-#include <fstream>
 #include <regex>
 
 namespace drovix::testing {
 
 namespace fs = std::filesystem;
 
-/// Splits standard error into log messages, checking that each line is one
-/// whole entry: stamped, and ended by a line feed.
+std::map<std::string, std::string> testBuildEnvironment(const std::string& serviceUrl) {
+  return {{kServiceUrlVariable, serviceUrl}, {"PATH", "/usr/bin:/bin"}};
+}
+
 std::vector<std::string> logMessages(const std::string& err) {
   static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
   std::vector<std::string> messages;
@@ -30,26 +29,18 @@ std::vector<std::string> logMessages(const std::string& err) {
 }
 
 void HeadlessFixture::SetUp() {
-  dir_ = fs::temp_directory_path() / ("drovix_headless_" + std::to_string(::getpid()));
-  fs::create_directories(dir_ / "builds");
-  fs::current_path(dir_);
-  write("builds/app.apk", kApk);
+  fs::create_directories(dir_.path() / "builds");
+  fs::current_path(dir_.path());
+  writeFile("builds/app.apk", kApk);
 }
 
-void HeadlessFixture::TearDown() {
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir_);
-}
+void HeadlessFixture::TearDown() { fs::current_path(fs::temp_directory_path()); }
 
-void HeadlessFixture::write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-ProgramResult HeadlessFixture::run(const std::vector<std::string>& args, std::map<std::string, std::string> env,
-                                   const std::string& binary) {
+ProgramResult HeadlessFixture::run(const std::string& serviceUrl, const std::vector<std::string>& args,
+                                   std::map<std::string, std::string> env, const std::vector<int>& closed) {
   env.emplace("DROVIX_API_KEY", kKey);
-  env.emplace("PATH", "/usr/bin:/bin");
-  ProgramResult r = runProgram(binary, args, env);
+  env.merge(testBuildEnvironment(serviceUrl));
+  ProgramResult r = runProgram(DROVIX_TEST_BUILD_BIN, args, env, closed);
   const std::string& key = env["DROVIX_API_KEY"];
   if (!key.empty()) {
     EXPECT_EQ(r.out.find(key), std::string::npos) << "key on stdout: " << r.out;

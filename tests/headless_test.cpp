@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "headless_fixture.h"
+#include "raw_peer.h"
 
 namespace drovix::testing {
 namespace {
@@ -46,6 +47,7 @@ TEST_F(HeadlessTest, HelpPrintsTheTextWithOrWithoutKey) {
   const std::vector<std::vector<std::string>> argLists = {{"help"}, {"help", "upload"}, {"help", "--anything", "x"}};
   for (const auto& args : argLists) {
     for (const std::string& key : {std::string(), kKey}) {
+      SCOPED_TRACE(::testing::PrintToString(args) + (key.empty() ? " without key" : " with key"));
       ProgramResult r = runProgram(DROVIX_BIN, args, {{"DROVIX_API_KEY", key}});
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, kHelp);
@@ -71,7 +73,8 @@ TEST_F(HeadlessTest, RefusesToStartWithoutPathOrKey) {
       {{""}, kKey, "", {"Headless mode requires file path argument"}},
   };
   for (const auto& c : cases) {
-    ProgramResult r = run(c.args, {{"DROVIX_API_KEY", c.key}});
+    SCOPED_TRACE(::testing::PrintToString(c.args) + (c.key.empty() ? " without key" : " with key"));
+    ProgramResult r = run(nowhere_.url(kBase), c.args, {{"DROVIX_API_KEY", c.key}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(logMessages(r.err), c.log);
@@ -79,10 +82,10 @@ TEST_F(HeadlessTest, RefusesToStartWithoutPathOrKey) {
 }
 
 TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
-  write("app.apk.zip", kApk);
-  write("empty.apk", "");
-  write("text.ipa", "not a zip\n");
+  FakeReleaseService service;
+  writeFile("app.apk.zip", kApk);
+  writeFile("empty.apk", "");
+  writeFile("text.ipa", "not a zip\n");
   fs::create_directory("dir.apk");
   // A pipe holding a whole build, as `cat app.apk | drovix x.apk` gives where x.apk links to /dev/stdin.
   ASSERT_EQ(::mkfifo("fed.apk", 0600), 0);
@@ -105,7 +108,7 @@ TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    ProgramResult r = run({c.path});
+    ProgramResult r = run(service.baseUrl(), {c.path});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(logMessages(r.err), (std::vector<std::string>{"Running in headless mode...", "Validating file...",
@@ -116,8 +119,8 @@ TEST_F(HeadlessTest, RejectedBuildFilesNeverReachTheService) {
 }
 
 TEST_F(HeadlessTest, CompleteUploadLogsSixLinesAndSendsTheExactRequests) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
-  ProgramResult r = run({"./builds/app.apk", "ignored-second-argument"});
+  FakeReleaseService service;
+  ProgramResult r = run(service.baseUrl(), {"./builds/app.apk", "ignored-second-argument"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(logMessages(r.err),
@@ -168,9 +171,8 @@ TEST_F(HeadlessTest, ClosedStandardDescriptorsKeepTheLogOutOfTheRequests) {
     std::string names;
     for (int fd : closed) names += std::to_string(fd) + " ";
     SCOPED_TRACE("closed: " + names);
-    FakeReleaseService service(DROVIX_TEST_PORT);
-    ProgramResult r = runProgram(DROVIX_FAKE_HTTP_BIN, {"builds/app.apk"},
-                                 {{"DROVIX_API_KEY", kKey}, {"PATH", "/usr/bin:/bin"}}, closed);
+    FakeReleaseService service;
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"}, {}, closed);
     EXPECT_EQ(r.status, 0);
     const auto requests = service.requests();
     std::vector<std::string> seen;
@@ -187,10 +189,10 @@ TEST_F(HeadlessTest, ClosedStandardDescriptorsKeepTheLogOutOfTheRequests) {
 }
 
 TEST_F(HeadlessTest, FileNamesAreSentEscapedAndPathsLoggedUnchanged) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   const std::string name = "Ünïcode <\"a&b\"> Build.APK";
-  write(name, kApk);
-  ProgramResult r = run({name});
+  writeFile(name, kApk);
+  ProgramResult r = run(service.baseUrl(), {name});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(logMessages(r.err).at(3), "Uploading " + name + "...");
   EXPECT_EQ(service.requests().at(1).body,
@@ -214,9 +216,10 @@ TEST_F(HeadlessTest, KeyCheckAnswersDecideWhetherTheUploadStarts) {
       {500, "<html>oops</html>", "API key invalid: server rejected key (500): <html>oops</html>"},
   };
   for (const auto& c : cases) {
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+    FakeReleaseService service;
     service.answer("GET", kBase + "/apiKey/healthCheck", c.status, c.body);
-    ProgramResult r = run({"builds/app.apk"});
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     const auto log = logMessages(r.err);
     if (c.lastLog.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
@@ -231,14 +234,17 @@ TEST_F(HeadlessTest, KeyCheckAnswersDecideWhetherTheUploadStarts) {
 }
 
 TEST_F(HeadlessTest, KeyIsSentAsGivenBlanksIncluded) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   // Trailing blanks are sent too, but an HTTP parser drops them from a value.
   const std::string key = "  spaced  key";
-  ProgramResult r = run({"builds/app.apk"}, {{"DROVIX_API_KEY", key}});
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"}, {{"DROVIX_API_KEY", key}});
   EXPECT_EQ(r.status, 0) << r.err;
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 4u);
-  for (int i : {0, 1, 3}) EXPECT_EQ(requests[i].header("Authorization"), "Bearer " + key);
+  for (int i : {0, 1, 3}) {
+    SCOPED_TRACE(requests[i].method + " " + requests[i].path);
+    EXPECT_EQ(requests[i].header("Authorization"), "Bearer " + key);
+  }
 }
 
 TEST_F(HeadlessTest, UploadSequenceFailuresNameTheStep) {
@@ -274,12 +280,13 @@ TEST_F(HeadlessTest, UploadSequenceFailuresNameTheStep) {
       {release, 200, R"({"URL":"caps"})", "", 4, ""},
   };
   for (const auto& c : cases) {
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    SCOPED_TRACE(c.route + " " + std::to_string(c.status) + " " + c.body);
+    FakeReleaseService service;
     const size_t blank = c.route.find(' ');
     service.answer(c.route.substr(0, blank), c.route.substr(blank + 1), c.status, c.body);
-    ProgramResult r = run({"builds/app.apk"});
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     const auto log = logMessages(r.err);
-    EXPECT_EQ(service.requests().size(), c.requests) << c.route << " " << c.status << " " << c.body;
+    EXPECT_EQ(service.requests().size(), c.requests);
     ASSERT_FALSE(log.empty());
     if (c.error.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
@@ -298,8 +305,8 @@ TEST_F(HeadlessTest, UploadSequenceFailuresNameTheStep) {
 }
 
 TEST_F(HeadlessTest, TrailingSlashInBaseUrlGivesTwoSlashes) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
-  ProgramResult r = run({"builds/app.apk"}, {}, DROVIX_FAKE_SLASH_BIN);
+  FakeReleaseService service;
+  ProgramResult r = run(service.baseUrl() + "/", {"builds/app.apk"});
   const auto requests = service.requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests[0].path, kBase + "//apiKey/healthCheck");
@@ -307,23 +314,23 @@ TEST_F(HeadlessTest, TrailingSlashInBaseUrlGivesTwoSlashes) {
 }
 
 TEST_F(HeadlessTest, UnreachableServiceIsARequestError) {
-  ProgramResult r = run({"builds/app.apk"});
+  ProgramResult r = run(nowhere_.url(kBase), {"builds/app.apk"});
   EXPECT_EQ(r.status, 1);
   const auto log = logMessages(r.err);
   ASSERT_EQ(log.size(), 4u);
-  const std::string prefix = "API key invalid: request error: Get \"http://127.0.0.1:" +
-                             std::to_string(DROVIX_TEST_PORT) + kBase + "/apiKey/healthCheck\": ";
+  const std::string prefix = "API key invalid: request error: Get \"" + nowhere_.url(kBase) + "/apiKey/healthCheck\": ";
   EXPECT_EQ(log.back().substr(0, prefix.size()), prefix);
   EXPECT_GT(log.back().size(), prefix.size());
 }
 
-TEST_F(HeadlessTest, KeyCheckGivesUpAfterFiveSeconds) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
-  service.answerWith("GET", kBase + "/apiKey/healthCheck", [](const httplib::Request&, httplib::Response& rs) {
-    std::this_thread::sleep_for(std::chrono::seconds(7));
-    rs.status = 200;
+TEST_F(HeadlessTest, KeyCheckGivesUpAtItsTimeOut) {
+  // A service that takes the key check and never answers. The shipped
+  // program waits 5 s (checked by the configuration's unit test); this run 1 s.
+  RawPeer silent("127.0.0.1", [](int fd, RawPeer& p) {
+    p.readHead(fd);
+    p.stall();
   });
-  ProgramResult r = run({"builds/app.apk"});
+  ProgramResult r = run(silent.url(kBase), {"builds/app.apk"}, {{kKeyCheckTimeoutVariable, "1"}});
   EXPECT_EQ(r.status, 1);
   const auto log = logMessages(r.err);
   ASSERT_EQ(log.size(), 4u);
@@ -332,25 +339,27 @@ TEST_F(HeadlessTest, KeyCheckGivesUpAfterFiveSeconds) {
 }
 
 TEST_F(HeadlessTest, SignedUrlCredentialsStayOutOfErrorTexts) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   // A signed address on a port where nothing listens.
+  const std::string port = std::to_string(nowhere_.port());
   service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200,
-                 R"({"url":"http://user:pw@127.0.0.1:9/upload/x?X-Signature=s3cr3t","id":"i"})");
-  ProgramResult r = run({"builds/app.apk"});
+                 R"({"url":"http://user:pw@127.0.0.1:)" + port + R"(/upload/x?X-Signature=s3cr3t","id":"i"})");
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(r.status, 1);
-  const std::string prefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:9/upload/x\": ";
+  const std::string prefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + port + "/upload/x\": ";
   EXPECT_EQ(logMessages(r.err).back().substr(0, prefix.size()), prefix);
   EXPECT_EQ(r.err.find("s3cr3t"), std::string::npos);
   EXPECT_EQ(r.err.find("pw@"), std::string::npos);
 }
 
 TEST_F(HeadlessTest, SignedUrlOfAnotherSchemeTouchesNoLocalFile) {
-  const fs::path target = dir_ / "written-by-upload";
+  const fs::path target = dir_.path() / "written-by-upload";
   for (const std::string scheme : {"file", "ftp", "gopher"}) {
-    FakeReleaseService service(DROVIX_TEST_PORT);
-    const std::string url = scheme == "file" ? "file://" + target.string() : scheme + "://127.0.0.1:" + std::to_string(DROVIX_TEST_PORT) + "/x";
+    SCOPED_TRACE(scheme);
+    FakeReleaseService service;
+    const std::string url = scheme == "file" ? "file://" + target.string() : scheme + "://127.0.0.1:" + std::to_string(service.port()) + "/x";
     service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200, R"({"url":")" + url + R"(","id":"i"})");
-    ProgramResult r = run({"builds/app.apk"});
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(logMessages(r.err).back(),
               "Upload failed: upload to signed URL failed: Put \"" + url + "\": unsupported protocol scheme \"" + scheme + "\"");
@@ -360,9 +369,9 @@ TEST_F(HeadlessTest, SignedUrlOfAnotherSchemeTouchesNoLocalFile) {
 }
 
 TEST_F(HeadlessTest, ServiceTextCannotDriveTheTerminal) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   service.answer("GET", kBase + "/apiKey/healthCheck", 401, "\x1b]0;pwned\a\x1b[2J\x1b[31mred\r\nnext line\n");
-  ProgramResult r = run({"builds/app.apk"});
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(r.err.find('\a'), std::string::npos);
@@ -372,23 +381,20 @@ TEST_F(HeadlessTest, ServiceTextCannotDriveTheTerminal) {
 }
 
 TEST_F(HeadlessTest, UploadsOverHttpsWhenTheCertificateIsTrusted) {
-  const std::string cert = (dir_ / "cert.pem").string(), key = (dir_ / "key.pem").string();
-  const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-                          "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " + key + " -out " + cert +
-                          " 2>/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  FakeReleaseService service(DROVIX_TEST_TLS_PORT, cert, key);
+  const TestCertificate cert;
+  FakeReleaseService service(cert.certFile(), cert.keyFile());
+  // By name, so that the name is what the certificate is checked against.
+  const std::string baseUrl = "https://localhost:" + std::to_string(service.port()) + kBase;
 
-  ProgramResult untrusted = run({"builds/app.apk"}, {}, DROVIX_FAKE_HTTPS_BIN);
+  ProgramResult untrusted = run(baseUrl, {"builds/app.apk"});
   EXPECT_EQ(untrusted.status, 1);
-  const std::string prefix = "API key invalid: request error: Get \"https://localhost:" +
-                             std::to_string(DROVIX_TEST_TLS_PORT) + kBase + "/apiKey/healthCheck\": ";
+  const std::string prefix = "API key invalid: request error: Get \"" + baseUrl + "/apiKey/healthCheck\": ";
   const std::string last = logMessages(untrusted.err).back();
   EXPECT_EQ(last.substr(0, prefix.size()), prefix);
   EXPECT_NE(last.find("certificate"), std::string::npos) << last;
   EXPECT_TRUE(service.requests().empty());
 
-  ProgramResult trusted = run({"builds/app.apk"}, {{"SSL_CERT_FILE", cert}}, DROVIX_FAKE_HTTPS_BIN);
+  ProgramResult trusted = run(baseUrl, {"builds/app.apk"}, {{"SSL_CERT_FILE", cert.certFile()}});
   EXPECT_EQ(trusted.status, 0) << trusted.err;
   EXPECT_EQ(service.requests().size(), 4u);
   EXPECT_TRUE(service.requests().at(2).body == kApk);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 
 #include "headless_fixture.h"
 #include "raw_peer.h"
@@ -18,13 +19,14 @@ const std::string kClosing = "🎉 Upload Complete!\nShareable URL: " + kShareUr
 
 class ScreenTest : public HeadlessFixture {
  protected:
-  /// The screen of a test build, in a terminal of 256 colours by default.
-  std::unique_ptr<TmuxSession> start(const std::vector<std::string>& args = {},
+  /// The screen of the test build against the service at `serviceUrl`, in a
+  /// terminal of 256 colours by default.
+  std::unique_ptr<TmuxSession> start(const std::string& serviceUrl, const std::vector<std::string>& args = {},
                                      std::map<std::string, std::string> env = {}) {
     env.emplace("DROVIX_API_KEY", kKey);
     env.emplace("TERM", "xterm-256color");
-    env.emplace("PATH", "/usr/bin:/bin");
-    auto session = std::make_unique<TmuxSession>(DROVIX_FAKE_HTTP_BIN, args, env);
+    env.merge(testBuildEnvironment(serviceUrl));
+    auto session = std::make_unique<TmuxSession>(DROVIX_TEST_BUILD_BIN, args, env);
     EXPECT_TRUE(session->waitFor(args.empty() ? "Press Enter to enter file path" : "pload")) << session->screen();
     return session;
   }
@@ -45,8 +47,8 @@ class ScreenTest : public HeadlessFixture {
 };
 
 TEST_F(ScreenTest, TypedPathUploadsAndPrintsTheClosingLines) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
-  auto s = start();
+  FakeReleaseService service;
+  auto s = start(service.baseUrl());
   s->type("builds/app.apk");
   ASSERT_TRUE(s->waitFor("> builds/app.apk"));
   s->press("Enter");
@@ -59,15 +61,15 @@ TEST_F(ScreenTest, TypedPathUploadsAndPrintsTheClosingLines) {
 }
 
 TEST_F(ScreenTest, PathArgumentUploadsAtOnce) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
-  auto s = start({"builds/app.apk"});
+  FakeReleaseService service;
+  auto s = start(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(s->waitForExit(), 0) << s->screen();
   EXPECT_NE(s->screen().find(kClosing), std::string::npos) << s->screen();
 }
 
 TEST_F(ScreenTest, RejectedPathShowsThePanelAndQuitsWithStatusOne) {
-  write("notes.zip", kApk);
-  auto s = start();
+  writeFile("notes.zip", kApk);
+  auto s = start(nowhere_.url(kBase));
   s->type("notes.zip");
   s->press("Enter");
   ASSERT_TRUE(s->waitFor("❌ Validation Failed:")) << s->screen();
@@ -80,10 +82,10 @@ TEST_F(ScreenTest, RejectedPathShowsThePanelAndQuitsWithStatusOne) {
 }
 
 TEST_F(ScreenTest, FailedUploadThenRetryWithAnotherPath) {
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 503, "maintenance\x1b[2J");
-  write("builds/other.aab", kApk);
-  auto s = start({"builds/app.apk"});
+  writeFile("builds/other.aab", kApk);
+  auto s = start(service.baseUrl(), {"builds/app.apk"});
   ASSERT_TRUE(s->waitFor("❌ Upload Failed:")) << s->screen();
   EXPECT_TRUE(s->waitFor("failed to get signed URL (503): maintenance\\x1b[2J")) << s->screen();
 
@@ -99,14 +101,14 @@ TEST_F(ScreenTest, FailedUploadThenRetryWithAnotherPath) {
 }
 
 TEST_F(ScreenTest, SlowUploadMovesTheBarAndQuitDoesNotWaitForIt) {
-  write("big.apk", kApk + std::string(64 << 20, 'b'));
+  writeFile("big.apk", kApk + std::string(64 << 20, 'b'));
   RawPeer slow("127.0.0.1", [](int fd, RawPeer& p) {
     p.readHead(fd);
     while (p.readSome(fd, 128 << 10) > 0) std::this_thread::sleep_for(60ms);
   });
-  FakeReleaseService service(DROVIX_TEST_PORT);
+  FakeReleaseService service;
   service.signUploadsTo(slow.url("/up"));
-  auto s = start({"big.apk"});
+  auto s = start(service.baseUrl(), {"big.apk"});
   const auto filled = [&] {
     const std::string screen = s->screen();
     size_t n = 0;
@@ -115,8 +117,12 @@ TEST_F(ScreenTest, SlowUploadMovesTheBarAndQuitDoesNotWaitForIt) {
   };
   ASSERT_TRUE(s->waitFor("█", 20s)) << s->screen();
   const size_t first = filled();
-  std::this_thread::sleep_for(1500ms);
-  const size_t later = filled();
+  // Until the bar grows, or long after it should have.
+  size_t later = first;
+  for (const auto giveUp = std::chrono::steady_clock::now() + 20s;
+       (later = filled()) <= first && std::chrono::steady_clock::now() < giveUp;) {
+    std::this_thread::sleep_for(50ms);
+  }
   EXPECT_GT(later, first) << s->screen();
   EXPECT_LT(first, 40u);
   s->press("C-c");
@@ -125,7 +131,7 @@ TEST_F(ScreenTest, SlowUploadMovesTheBarAndQuitDoesNotWaitForIt) {
 }
 
 TEST_F(ScreenTest, EscapeAtThePromptQuitsWithStatusOne) {
-  auto s = start();
+  auto s = start(nowhere_.url(kBase));
   s->press("Escape");
   EXPECT_EQ(s->waitForExit(), 1);
   const std::string screen = s->screen();
@@ -134,7 +140,7 @@ TEST_F(ScreenTest, EscapeAtThePromptQuitsWithStatusOne) {
 }
 
 TEST_F(ScreenTest, SignalsDuringAnUploadEndWithStatusOneAndNoClosingLines) {
-  write("big.apk", kApk + std::string(6 << 20, 'b'));
+  writeFile("big.apk", kApk + std::string(6 << 20, 'b'));
   struct Case {
     int signal;
     std::string shown;  // on the screen after the end; empty: nothing more
@@ -145,12 +151,13 @@ TEST_F(ScreenTest, SignalsDuringAnUploadEndWithStatusOneAndNoClosingLines) {
       {SIGHUP, ""},
   };
   for (const auto& c : cases) {
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    SCOPED_TRACE(::strsignal(c.signal));
+    FakeReleaseService service;
     const auto stalled = stalledUploadTarget(service);
-    auto s = start({"big.apk"});
+    auto s = start(service.baseUrl(), {"big.apk"});
     ASSERT_TRUE(s->waitFor("(Ctrl+C to cancel)"));
     ::kill(s->pid(), c.signal);
-    EXPECT_EQ(s->waitForExit(), 1) << c.signal;
+    EXPECT_EQ(s->waitForExit(), 1);
     const std::string screen = s->screen();
     EXPECT_EQ(screen.find("Shareable URL"), std::string::npos);
     if (!c.shown.empty()) {
@@ -172,9 +179,10 @@ TEST_F(ScreenTest, ColoursFollowTheTerminalAndTheSwitches) {
       {{{"TERM", "xterm-256color"}, {"CI", "true"}}, "", false},
   };
   for (const auto& c : cases) {
-    FakeReleaseService service(DROVIX_TEST_PORT);
+    SCOPED_TRACE(::testing::PrintToString(c.env));
+    FakeReleaseService service;
     const auto stalled = stalledUploadTarget(service);
-    auto s = start({"builds/app.apk"}, c.env);
+    auto s = start(service.baseUrl(), {"builds/app.apk"}, c.env);
     ASSERT_TRUE(s->waitFor("(Ctrl+C to cancel)"));
     const std::string screen = s->screen(true);
     const std::string statusLine = screen.substr(0, screen.find('\n'));

@@ -1,13 +1,8 @@
 #include "tmux_session.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 namespace drovix::testing {
 
@@ -20,23 +15,13 @@ std::string quote(const std::string& text) {
   return out + "'";
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, int width, int height) {
-  static int counter = 0;
-  const std::string id = std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  socket_ = "drovix_test_" + id;
-  statusFile_ = std::string("/tmp/") + "tmux_status_" + id;
-  pidFile_ = std::string("/tmp/") + "tmux_pid_" + id;
-  std::remove(statusFile_.c_str());
+  socket_ = (dir_.path() / "socket").string();
+  statusFile_ = (dir_.path() / "status").string();
+  pidFile_ = (dir_.path() / "pid").string();
 
   std::string command = "echo $$ > " + quote(pidFile_) + "; exec env -i";
   for (const auto& [k, v] : env) command += " " + quote(k + "=" + v);
@@ -49,14 +34,10 @@ TmuxSession::TmuxSession(const std::string& program, const std::vector<std::stri
   tmux("set-option -g escape-time 10");
 }
 
-TmuxSession::~TmuxSession() {
-  tmux("kill-server");
-  std::remove(statusFile_.c_str());
-  std::remove(pidFile_.c_str());
-}
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-  const std::string command = "tmux -L " + socket_ + " " + arguments + " 2>/dev/null";
+  const std::string command = "tmux -S " + quote(socket_) + " " + arguments + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot run tmux");
   std::string out;

@@ -4,11 +4,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "test_helpers.h"
 
 namespace drovix::testing {
 
-/// A real terminal: a tmux server of its own running one program in a pane,
-/// with keys sent as a person would type them and the screen read back.
+/// A real terminal: a tmux server of its own, on a socket in a scratch
+/// directory of its own, running one program in a pane, with keys sent as a
+/// person would type them and the screen read back.
 class TmuxSession {
  public:
   /// Starts `program args...` with exactly the environment `env` in a pane of
@@ -35,6 +39,7 @@ class TmuxSession {
  private:
   std::string tmux(const std::string& arguments) const;
 
+  ScratchDirectory dir_{"drovix-tmux-"};
   std::string socket_;
   std::string statusFile_;
   std::string pidFile_;

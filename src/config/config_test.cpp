@@ -12,6 +12,11 @@ TEST(ConfigTest, EmbeddedDocumentIsTwoLinesAndDecodesToTheBuiltInBaseUrl) {
   EXPECT_EQ(loadConfig().baseUrl, DROVIX_EXPECTED_BASE_URL);
 }
 
+TEST(ConfigTest, TheKeyCheckMayTakeFiveSecondsAndEachUploadRequestTenMinutes) {
+  EXPECT_EQ(kKeyCheckTimeout, std::chrono::seconds(5));
+  EXPECT_EQ(kUploadRequestTimeout, std::chrono::minutes(10));
+}
+
 TEST(ConfigTest, DecodesLenientlyAndReportsTheReadersErrors) {
   struct Case {
     std::string document;

@@ -1,22 +1,18 @@
 #include "screen/messages.h"
 #include "screen/upload_screen.h"
 #include "screen_test_support.h"
+#include "test_helpers.h"
 
 namespace drovix {
 namespace {
 
 using namespace screen_testing;
+using drovix::testing::repeat;
 using tui::ColorDepth;
 
 using ViewTest = ScreenFixture;
 
 std::string spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 TEST_F(ViewTest, PathEntryAtStart) {
   const UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);

@@ -9,10 +9,6 @@
 
 namespace drovix {
 
-/// Time-out of the key check as a whole: connecting, sending, redirects and
-/// reading the answer. The upload's is kUploadRequestTimeout.
-inline constexpr std::chrono::seconds kKeyCheckTimeout{5};
-
 /// Asks the release service whether `key` is accepted.
 Status checkApiKey(const std::string& key);
 

@@ -18,6 +18,7 @@
 #include "base/progress_channel.h"
 #include "config/config.h"
 #include "service/client.h"
+#include "test_helpers.h"
 
 namespace drovix {
 namespace {
@@ -215,14 +216,12 @@ TEST_F(UploadSequenceTest, EveryFailureClosesTheChannel) {
 }
 
 TEST_F(UploadSequenceTest, TrustsCertificatesFromSslCertDir) {
+  const testing::TestCertificate certificate;
   const fs::path certs = dir_ / "certs";
   fs::create_directories(certs);
-  const std::string cert = (certs / "local.pem").string(), key = (dir_ / "key.pem").string();
-  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-                           "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " + key + " -out " + cert +
-                           " 2>/dev/null && openssl rehash " + certs.string() + " 2>/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  LocalService service(cert, key);
+  fs::copy_file(certificate.certFile(), certs / "local.pem");
+  ASSERT_EQ(std::system(("openssl rehash " + certs.string() + " 2>/dev/null").c_str()), 0);
+  LocalService service(certificate.certFile(), certificate.keyFile());
 
   ::unsetenv("SSL_CERT_FILE");
   ::setenv("SSL_CERT_DIR", (dir_ / "elsewhere").c_str(), 1);

@@ -8,7 +8,10 @@ namespace {
 TEST(FileNameTest, NamesOfOneComponentInUtf8AreAccepted) {
   const std::vector<std::string> names = {"app.apk", "App Release (3).AAB", "приложение.ipa", "a", "..apk",
                                           std::string(255, 'n')};
-  for (const auto& name : names) EXPECT_EQ(fileNameProblem(name), std::nullopt) << name;
+  for (const auto& name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_EQ(fileNameProblem(name), std::nullopt);
+  }
 }
 
 TEST(FileNameTest, NamesThatAreNotOneSafeComponentAreRefused) {
@@ -16,7 +19,10 @@ TEST(FileNameTest, NamesThatAreNotOneSafeComponentAreRefused) {
       "", ".", "..", "../app.apk", "/etc/passwd", "builds/app.apk", "builds\\app.apk",
       std::string("app\0.apk", 8), "app\r\n.apk", "app\x1b[2J.apk", "app\x7f.apk",
       "app\xff.apk", "\xc0\xae\xc0\xae", "\xed\xa0\x80.apk", std::string(256, 'n')};
-  for (const auto& name : names) EXPECT_NE(fileNameProblem(name), std::nullopt) << name;
+  for (const auto& name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_NE(fileNameProblem(name), std::nullopt);
+  }
 }
 
 TEST(FileNameTest, ContentDispositionGivesAnAsciiFallbackAndTheExactNameEncoded) {
@@ -26,7 +32,10 @@ TEST(FileNameTest, ContentDispositionGivesAnAsciiFallbackAndTheExactNameEncoded)
       {"é.ipa", "attachment; filename=\"__.ipa\"; filename*=UTF-8''%C3%A9.ipa"},
       {"say \"hi\";x.apk", "attachment; filename=\"say _hi_;x.apk\"; filename*=UTF-8''say%20%22hi%22%3Bx.apk"},
   };
-  for (const auto& [name, value] : cases) EXPECT_EQ(contentDisposition(name), value) << name;
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(contentDisposition(name), value);
+  }
 }
 
 }  // namespace

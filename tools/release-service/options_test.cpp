@@ -75,6 +75,7 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithAReason) {
       {{"--key", "k", "stray"}, "unknown argument stray"},
   };
   for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
     const auto result = parseOptions(args);
     const auto* error = std::get_if<OptionsError>(&result);
     ASSERT_NE(error, nullptr) << message;

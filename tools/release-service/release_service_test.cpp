@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "running_service.h"
+#include "test_helpers.h"
 
 namespace drovix::release_service::testing {
 namespace {
@@ -30,16 +31,6 @@ std::string buildBytes(size_t size) {
   std::string bytes = std::string("PK\x03\x04", 4);
   for (size_t i = 0; bytes.size() < size; ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xff);
   return bytes;
-}
-
-/// Writes a certificate for 127.0.0.1, signed by its own key, into `dir` as
-/// cert.pem and key.pem; false when openssl fails.
-bool makeCertificate(const std::filesystem::path& dir) {
-  std::filesystem::create_directories(dir);
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                              "-addext subjectAltName=IP:127.0.0.1 -keyout " + (dir / "key.pem").string() +
-                              " -out " + (dir / "cert.pem").string() + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
 }
 
 /// A new TCP connection to the service, or -1.
@@ -157,13 +148,14 @@ TEST_F(ReleaseServiceTest, RequestsWithoutAnAcceptedKeyGet401AndAJsonReason) {
   auto cli = client();
   for (const auto& [what, headers] : credentials) {
     SCOPED_TRACE(what);
-    const httplib::Result answers[] = {
-        cli.Get(kBase + "/apiKey/healthCheck", headers),
-        cli.Post(kBase + "/apiKey/releaseSignedUrl", headers, R"({"fileName":"a.apk","fileSize":4})",
-                 "application/json"),
-        cli.Post(kBase + "/apiKey/release", headers, json{{"apkUrlUUID", s.id}}.dump(), "application/json"),
+    const std::pair<std::string, httplib::Result> answers[] = {
+        {"key check", cli.Get(kBase + "/apiKey/healthCheck", headers)},
+        {"signed URL", cli.Post(kBase + "/apiKey/releaseSignedUrl", headers, R"({"fileName":"a.apk","fileSize":4})",
+                                "application/json")},
+        {"release", cli.Post(kBase + "/apiKey/release", headers, json{{"apkUrlUUID", s.id}}.dump(), "application/json")},
     };
-    for (const auto& res : answers) {
+    for (const auto& [request, res] : answers) {
+      SCOPED_TRACE(request);
       ASSERT_TRUE(res);
       EXPECT_EQ(res->status, 401);
       EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
@@ -200,7 +192,8 @@ TEST_F(ReleaseServiceTest, UploadAddressesWithABadSignatureGet403AndStoreNothing
        }()},
   };
   for (const auto& [what, target] : targets) {
-    EXPECT_EQ(put(target, "PK\x03\x04"), 403) << what;
+    SCOPED_TRACE(what);
+    EXPECT_EQ(put(target, "PK\x03\x04"), 403);
   }
   EXPECT_EQ(release(s.id).first, 409) << "nothing was stored";
   EXPECT_EQ(put(s.target, "PK\x03\x04"), 200) << "the genuine address still works";
@@ -235,8 +228,9 @@ TEST_F(ReleaseServiceTest, BodiesThatAreNotExactlyTheDeclaredBytesAreRefusedAndN
        "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nPK\x03\x04\r\n0\r\n\r\n", 411},
   };
   for (const auto& [what, raw, status] : cases) {
-    EXPECT_EQ(rawStatus(service_.port(), raw), status) << what;
-    EXPECT_EQ(release(s.id).first, 409) << what << ": nothing may be stored";
+    SCOPED_TRACE(what);
+    EXPECT_EQ(rawStatus(service_.port(), raw), status);
+    EXPECT_EQ(release(s.id).first, 409) << "nothing may be stored";
   }
   EXPECT_TRUE(std::filesystem::is_empty(service_.storage())) << "no part file is left behind";
   EXPECT_EQ(put(s.target, bytes), 200) << "a refused body leaves the address usable";
@@ -265,10 +259,11 @@ TEST_F(ReleaseServiceTest, SignedUrlRequestsWithBadFieldsAreRefused) {
   };
   auto cli = client();
   for (const auto& [what, body, status] : cases) {
+    SCOPED_TRACE(what);
     const auto res = cli.Post(kBase + "/apiKey/releaseSignedUrl", kAuth, body, "application/json");
-    ASSERT_TRUE(res) << what;
-    EXPECT_EQ(res->status, status) << what;
-    EXPECT_TRUE(json::parse(res->body, nullptr, false).contains("error")) << what << ": " << res->body;
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, status);
+    EXPECT_TRUE(json::parse(res->body, nullptr, false).contains("error")) << res->body;
   }
 }
 
@@ -305,8 +300,9 @@ TEST_F(ReleaseServiceTest, TheLogHasOneLinePerRequestAndNeitherKeysNorSignatures
   EXPECT_EQ(lines, expected);
   const std::string signature = s.target.substr(s.target.find("signature=") + 10);
   for (const auto& line : lines) {
+    SCOPED_TRACE(line);
     for (const std::string& secret : {std::string(RunningService::kKey), std::string("wrong-key-Zz9"), signature}) {
-      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+      EXPECT_EQ(line.find(secret), std::string::npos);
     }
   }
 }
@@ -321,21 +317,18 @@ TEST(ReleaseServiceBasePathTest, TheApiLivesUnderTheConfiguredBasePath) {
 }
 
 TEST(ReleaseServiceTlsTest, ServesHttpsWithTheGivenCertificate) {
-  const auto dir = std::filesystem::temp_directory_path() / ("release-service-tls-" + std::to_string(::getpid()));
-  const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-  ASSERT_TRUE(makeCertificate(dir));
+  const drovix::testing::TestCertificate cert;
   RunningService::Setup setup;
-  setup.certFile = cert;
-  setup.keyPemFile = key;
+  setup.certFile = cert.certFile();
+  setup.keyPemFile = cert.keyFile();
   RunningService service(setup);
 
   httplib::SSLClient cli("127.0.0.1", service.port());
-  cli.set_ca_cert_path(cert.c_str());
+  cli.set_ca_cert_path(setup.certFile.c_str());
   cli.enable_server_certificate_verification(true);
   const auto res = cli.Get(kBase + "/apiKey/healthCheck", kAuth);
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
-  std::filesystem::remove_all(dir);
 }
 
 /// Connections that each send the start of a request at once, then one more
@@ -427,8 +420,7 @@ int healthCheckStatus(const RunningService& service, bool tls) {
 }
 
 TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndOthersStillAnswered) {
-  const auto dir = std::filesystem::temp_directory_path() / ("release-service-slow-" + std::to_string(::getpid()));
-  ASSERT_TRUE(makeCertificate(dir));
+  const drovix::testing::TestCertificate cert;
   // More slow clients than httplib's pool has workers.
   const size_t count = CPPHTTPLIB_THREAD_POOL_COUNT + 2;
   const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -457,8 +449,8 @@ TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndO
     RunningService::Setup setup;
     setup.deadlines = {std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
     if (c.tls) {
-      setup.certFile = (dir / "cert.pem").string();
-      setup.keyPemFile = (dir / "key.pem").string();
+      setup.certFile = cert.certFile();
+      setup.keyPemFile = cert.keyFile();
     }
     RunningService service(setup);
     std::vector<std::string> starts;
@@ -467,7 +459,6 @@ TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndO
     EXPECT_EQ(healthCheckStatus(service, c.tls), 200) << "a request behind the slow clients is answered";
     EXPECT_EQ(slow.closedByTheService(), count);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ReleaseServiceSlowClientTest, AnUploadThatKeepsItsPaceArrivesWholeLongAfterTheHeadDeadline) {

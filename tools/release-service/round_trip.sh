@@ -6,8 +6,10 @@
 # Exits non-zero if any step fails.
 #
 # Usage: round_trip.sh DROVIX SERVICE PORT WORKDIR
-#   DROVIX   a drovix binary whose base URL is http://127.0.0.1:PORT/api/v1/dx
+#   DROVIX   a drovix binary whose base URL is http://127.0.0.1:PORT/api/v1/dx,
+#            or a test build, which is given the address in DROVIX_TEST_SERVICE_URL
 #   SERVICE  the drovix-release-service binary
+#   PORT     where the service listens; 0: a free port it picks (for a test build)
 #   WORKDIR  where the key, the build, the storage and the logs go; a key
 #            already in WORKDIR/api-key is used again
 set -euo pipefail
@@ -17,7 +19,6 @@ if [ $# -ne 4 ]; then
   exit 2
 fi
 drovix=$1 service=$2 port=$3 work=$4
-base="http://127.0.0.1:$port/api/v1/dx"
 
 step() { printf '==> %s\n' "$*"; }
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
@@ -30,7 +31,7 @@ if [ ! -s "$work/api-key" ]; then
 fi
 key=$(head -n 1 "$work/api-key")
 
-step "Starting the release service on 127.0.0.1:$port"
+step "Starting the release service on 127.0.0.1"
 rm -rf "$work/storage"
 "$service" --host 127.0.0.1 --port "$port" --key-file "$work/api-key" --storage "$work/storage" \
   2>"$work/service.log" &
@@ -41,13 +42,20 @@ stop_service() {
 }
 trap stop_service EXIT
 
-# The service is up once it answers at all; without a key that answer is 401.
+# The service logs its address once it listens, with the port it picked.
+listening=""
 for _ in $(seq 1 100); do
-  status=$(curl -s -o /dev/null -w '%{http_code}' "$base/apiKey/healthCheck" || true)
-  [ "$status" = 401 ] && break
+  listening=$(sed -n 's|^.* listening on http://127\.0\.0\.1:\([0-9]*\), .*$|\1|p' "$work/service.log")
+  [ -n "$listening" ] && break
   kill -0 "$service_pid" 2>/dev/null || fail "the release service did not start: $(cat "$work/service.log")"
   sleep 0.1
 done
+[ -n "$listening" ] || fail "the release service does not listen: $(cat "$work/service.log")"
+port=$listening
+base="http://127.0.0.1:$port/api/v1/dx"
+echo "    its API: $base"
+# Without a key its answer is 401.
+status=$(curl -s -o /dev/null -w '%{http_code}' "$base/apiKey/healthCheck" || true)
 [ "$status" = 401 ] || fail "the release service does not answer on port $port"
 
 step "Making a small Android build: $work/demo-app.apk"
@@ -66,7 +74,9 @@ unzip -tq "$work/demo-app.apk" >/dev/null || fail "the build is not a valid ZIP 
 
 step "Uploading it with drovix (headless: standard output is not a terminal)"
 status=0
-DROVIX_API_KEY="$key" "$drovix" "$work/demo-app.apk" >"$work/drovix.out" 2>"$work/drovix.log" || status=$?
+# A test build reads the address from DROVIX_TEST_SERVICE_URL; any other has it built in.
+DROVIX_TEST_SERVICE_URL="$base" DROVIX_API_KEY="$key" "$drovix" "$work/demo-app.apk" \
+  >"$work/drovix.out" 2>"$work/drovix.log" || status=$?
 if [ "$status" -ne 0 ]; then
   cat "$work/drovix.log" >&2
   fail "drovix ended with exit status $status"

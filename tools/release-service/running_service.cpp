@@ -18,14 +18,8 @@ RunningService::RunningService(Setup setup) {
   server_ = makeServer(setup.deadlines, setup.certFile, setup.keyPemFile);
   // A stalled body is given up after a second rather than the default five.
   server_->set_read_timeout(1, 0);
-  // Tests follow each other on fixed ports: allow binding over TIME_WAIT.
-  server_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  port_ = setup.port == 0 ? server_->bind_to_any_port("127.0.0.1")
-                          : (server_->bind_to_port("127.0.0.1", setup.port) ? setup.port : -1);
-  if (port_ <= 0) throw std::runtime_error("release service cannot listen on port " + std::to_string(setup.port));
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("release service cannot listen on 127.0.0.1");
   origin_ = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 
   ServiceSettings settings;

@@ -27,7 +27,6 @@ class RunningService {
   static constexpr std::int64_t kTtl = 600;
 
   struct Setup {
-    int port = 0;  ///< 0: any free port
     std::string basePath = "/api/v1/dx";
     std::uint64_t maxFileSize = 1 << 20;
     std::string certFile, keyPemFile;  ///< both set: HTTPS

@@ -6,8 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "test_helpers.h"
+
 namespace tui {
 namespace {
+
+using drovix::testing::repeat;
 
 /// The bar's line cut into its cells: each the SGR parameters and the character.
 struct Cell {
@@ -35,12 +39,6 @@ std::vector<Cell> cellsOf(const std::string& line) {
     cells.push_back(cell);
   }
   return cells;
-}
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
 }
 
 TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {

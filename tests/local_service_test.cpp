@@ -1,52 +1,37 @@
-// drovix itself, headless, uploading through the release service: what a
-// pipeline step does, with a real service at the other end.
+// drovix itself, headless, uploading through the local release service: what
+// a pipeline step does, with a real service at the other end.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "run_program.h"
+#include "headless_fixture.h"
 #include "running_service.h"
 
-namespace drovix::release_service::testing {
+namespace drovix::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using drovix::testing::ProgramResult;
-using drovix::testing::runProgram;
+using release_service::testing::RunningService;
 
-class DrovixUploadTest : public ::testing::Test {
+class LocalServiceTest : public HeadlessFixture {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("drovix-upload-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    build_ = (dir_ / "app-release.apk").string();
-    std::string bytes = std::string("PK\x03\x04", 4);
-    for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 31 % 256);
-    std::ofstream(build_, std::ios::binary) << bytes;
-    bytes_ = bytes;
+    HeadlessFixture::SetUp();
+    bytes_ = std::string("PK\x03\x04", 4);
+    for (int i = 0; i < 200000; ++i) bytes_ += static_cast<char>(i * 31 % 256);
+    writeFile("app-release.apk", bytes_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   ProgramResult upload(const std::string& key) {
-    return runProgram(DROVIX_LOCAL_BIN, {build_}, {{"DROVIX_API_KEY", key}, {"PATH", "/usr/bin:/bin"}});
+    return run(service_.origin() + kBase, {"app-release.apk"}, {{"DROVIX_API_KEY", key}});
   }
 
-  static RunningService::Setup onFixedPort() {
-    RunningService::Setup setup;
-    setup.port = DROVIX_LOCAL_PORT;
-    return setup;
-  }
-
-  RunningService service_{onFixedPort()};
-  fs::path dir_;
-  std::string build_, bytes_;
+  RunningService service_;
+  std::string bytes_;
 };
 
-TEST_F(DrovixUploadTest, AHeadlessUploadPrintsAShareUrlThatServesTheBuild) {
+TEST_F(LocalServiceTest, AHeadlessUploadPrintsAShareUrlThatServesTheBuild) {
   const ProgramResult r = upload(RunningService::kKey);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -63,7 +48,7 @@ TEST_F(DrovixUploadTest, AHeadlessUploadPrintsAShareUrlThatServesTheBuild) {
   EXPECT_NE(download->get_header_value("Content-Disposition").find("filename=\"app-release.apk\""), std::string::npos);
 }
 
-TEST_F(DrovixUploadTest, AKeyTheServiceDoesNotKnowStopsTheRunBeforeAnyUpload) {
+TEST_F(LocalServiceTest, AKeyTheServiceDoesNotKnowStopsTheRunBeforeAnyUpload) {
   const ProgramResult r = upload("not-a-key-of-this-service");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("API key invalid: server rejected key (401): {\"error\":\"invalid or missing API key\"}"),
@@ -74,4 +59,4 @@ TEST_F(DrovixUploadTest, AKeyTheServiceDoesNotKnowStopsTheRunBeforeAnyUpload) {
 }
 
 }  // namespace
-}  // namespace drovix::release_service::testing
+}  // namespace drovix::testing
