@@ -188,6 +188,39 @@ TEST_F(HeadlessTest, ClosedStandardDescriptorsKeepTheLogOutOfTheRequests) {
   }
 }
 
+TEST_F(HeadlessTest, ACompleteUploadHandsItsShareUrlToLaterCiSteps) {
+  struct Case {
+    std::string name;
+    std::string releaseAnswer;  ///< empty: the service's usual one
+    int status;
+    std::string appended;       ///< to the output file after "earlier=1\n"
+  };
+  const Case cases[] = {
+      {"a share URL", "", 0, std::string("share_url=") + FakeReleaseService::kShareUrl + "\n"},
+      {"no share URL", R"({"data":{}})", 0, "share_url=\n"},
+      {"a share URL that would set another output", R"({"url":"https://s/1\nother=forged"})", 0,
+       "share_url=https://s/1\\nother=forged\n"},
+      {"a failed upload", "not json", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReleaseService service;
+    if (!c.releaseAnswer.empty()) service.answer("POST", kBase + "/apiKey/release", 200, c.releaseAnswer);
+    const std::string outputFile = (dir_.path() / "github-output").string();
+    writeFile(outputFile, "earlier=1\n");
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"}, {{"GITHUB_OUTPUT", outputFile}});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(readFile(outputFile), "earlier=1\n" + c.appended);
+  }
+
+  FakeReleaseService service;
+  ProgramResult unwritable = run(service.baseUrl(), {"builds/app.apk"}, {{"GITHUB_OUTPUT", "/nonexistent/output"}});
+  EXPECT_EQ(unwritable.status, 0) << "the upload itself succeeded";
+  const auto log = logMessages(unwritable.err);
+  ASSERT_EQ(log.size(), 7u) << unwritable.err;
+  EXPECT_EQ(log[5], "Could not write the share URL to GITHUB_OUTPUT: write /nonexistent/output: no such file or directory");
+}
+
 TEST_F(HeadlessTest, FileNamesAreSentEscapedAndPathsLoggedUnchanged) {
   FakeReleaseService service;
   const std::string name = "Ünïcode <\"a&b\"> Build.APK";
