@@ -46,6 +46,33 @@ class ScreenTest : public HeadlessFixture {
   static void expectNoKey(const TmuxSession& s) { EXPECT_EQ(s.screen().find(kKey), std::string::npos); }
 };
 
+TEST_F(ScreenTest, NarrowingAndWideningTheTerminalLeavesOneFrame) {
+  FakeReleaseService service;
+  // Below earlier output, as from a shell prompt: a re-wrapped line then
+  // pushes the rows above it up instead of out of the top of the pane.
+  std::map<std::string, std::string> env{{"DROVIX_API_KEY", kKey}, {"TERM", "xterm-256color"}};
+  env.merge(testBuildEnvironment(service.baseUrl()));
+  auto s = std::make_unique<TmuxSession>(
+      "/bin/sh", std::vector<std::string>{"-c", "printf 'earlier output\\n%.0s' 1 2 3 4 5 6; exec \"$0\"", DROVIX_TEST_BUILD_BIN},
+      env);
+  ASSERT_TRUE(s->waitFor("(Press Enter to upload, or Ctrl+C to exit)")) << s->screen();
+  const auto copies = [&] {
+    const std::string screen = s->screen();
+    size_t n = 0;
+    for (size_t at = screen.find("API Key detected"); at != std::string::npos; at = screen.find("API Key detected", at + 1)) ++n;
+    return n;
+  };
+  // The status line is 57 cells: at 30 columns the terminal re-wraps it.
+  for (const int width : {30, 100, 40, 100}) {
+    SCOPED_TRACE("at " + std::to_string(width) + " columns");
+    s->resize(width, 30);
+    std::this_thread::sleep_for(800ms);  // a redraw follows the size change
+    EXPECT_EQ(copies(), 1u) << s->screen();
+  }
+  s->press("C-c");
+  EXPECT_EQ(s->waitForExit(), 1);
+}
+
 TEST_F(ScreenTest, TypedPathUploadsAndPrintsTheClosingLines) {
   FakeReleaseService service;
   auto s = start(service.baseUrl());

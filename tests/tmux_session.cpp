@@ -52,6 +52,10 @@ void TmuxSession::type(const std::string& text) { tmux("send-keys -t main -l " +
 
 void TmuxSession::press(const std::string& key) { tmux("send-keys -t main " + key); }
 
+void TmuxSession::resize(int width, int height) {
+  tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
+
 std::string TmuxSession::screen(bool escapes) const {
   return tmux(std::string("capture-pane -p -t main") + (escapes ? " -e" : ""));
 }

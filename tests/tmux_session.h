@@ -26,6 +26,9 @@ class TmuxSession {
   /// Presses a named key: "Enter", "Escape", "C-c", "BSpace"...
   void press(const std::string& key);
 
+  /// Makes the window `width` x `height` cells, as a person dragging its edge.
+  void resize(int width, int height);
+
   /// The pane's text; with `escapes`, its colours and attributes as SGR codes.
   std::string screen(bool escapes = false) const;
   /// Waits up to `timeout` for the screen to hold `text`.
