@@ -1,5 +1,31 @@
 # Helpers shared by the project's CMake files.
 
+# drovix_yaml_cpp: yaml-cpp under the name its CMake package gives it. Newer
+# releases (Homebrew's) export yaml-cpp::yaml-cpp; older ones (Debian 12's),
+# only the bare yaml-cpp.
+add_library(drovix_yaml_cpp INTERFACE)
+if(TARGET yaml-cpp::yaml-cpp)
+  target_link_libraries(drovix_yaml_cpp INTERFACE yaml-cpp::yaml-cpp)
+else()
+  target_link_libraries(drovix_yaml_cpp INTERFACE yaml-cpp)
+endif()
+
+# drovix_httplib: cpp-httplib with HTTPS, for the local release service and
+# the tests' servers. Homebrew (and a build from source) installs a CMake
+# package; Debian 12 has only a pkg-config file.
+find_package(httplib CONFIG QUIET)
+add_library(drovix_httplib INTERFACE)
+if(TARGET httplib::httplib)
+  target_link_libraries(drovix_httplib INTERFACE httplib::httplib)
+else()
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  target_link_libraries(drovix_httplib INTERFACE PkgConfig::HTTPLIB)
+endif()
+# Either package may have been built without OpenSSL in its flags; every user
+# of ours needs HTTPS.
+target_compile_definitions(drovix_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+target_link_libraries(drovix_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+
 # drovix_unit_test(<name> <sources>... LIBS <libs>... [THREADS])
 # A GoogleTest executable that sits beside the code it tests, with the shared
 # test helpers (tests/helpers), its tests labelled "unit", or "threads" with
