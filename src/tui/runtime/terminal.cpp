@@ -23,8 +23,14 @@ Result<void> Terminal::open(int input, int output) {
   } else if (isatty(STDIN_FILENO)) {
     input_ = STDIN_FILENO;
   } else {
-    input_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (input_ < 0) return Error{"could not open a new TTY: open /dev/tty: " + errnoText(errno)};
+    // The device itself (/dev/pts/N, /dev/ttysNNN) rather than /dev/tty: the
+    // program's loop polls this descriptor, and macOS's poll() answers
+    // POLLNVAL for /dev/tty. /dev/tty remains for an output that is no terminal.
+    const char* device = isatty(output_) ? ttyname(output_) : nullptr;
+    int fd = device != nullptr ? ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0) fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (fd < 0) return Error{"could not open a new TTY: open /dev/tty: " + errnoText(errno)};
+    input_ = fd;
     ownsInput_ = true;
   }
   return {};
