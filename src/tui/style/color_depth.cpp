@@ -11,7 +11,8 @@ namespace tui {
 namespace {
 
 std::string lowerAscii(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) {
+  // The iterator forms: the libc++ of older Xcode releases lacks the ranges algorithms.
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });
   return text;
@@ -36,7 +37,7 @@ ColorDepth terminalColorDepth(const Environment& env, bool isTerminal) {
 
   constexpr std::array<std::string_view, 6> kTrueColorTerms = {
       "alacritty", "contour", "rio", "wezterm", "xterm-ghostty", "xterm-kitty"};
-  if (std::ranges::find(kTrueColorTerms, term) != kTrueColorTerms.end()) return ColorDepth::kTrueColor;
+  if (std::find(kTrueColorTerms.begin(), kTrueColorTerms.end(), term) != kTrueColorTerms.end()) return ColorDepth::kTrueColor;
   if (term == "linux" || term == "xterm") return ColorDepth::kAnsi16;
   if (term.find("256color") != std::string::npos) return ColorDepth::kAnsi256;
   if (term.find("color") != std::string::npos || term.find("ansi") != std::string::npos) {
