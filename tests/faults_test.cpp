@@ -305,7 +305,9 @@ TEST_F(FaultsTest, ProxyRefusingTheTunnelIsNamedAsSuch) {
 }
 
 TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {
-  RawPeer other("127.0.0.2", [](int fd, RawPeer& p) {
+  // Another host name for the same loopback address: to libcurl another host,
+  // and an address that every machine has (macOS's loopback is 127.0.0.1 alone).
+  RawPeer other("localhost", [](int fd, RawPeer& p) {
     if (p.readHead(fd).starts_with("PUT")) p.readSome(fd, kApk.size());
     const std::string answer = "HTTP/1.1 403 Forbidden\r\nContent-Length: 6\r\nConnection: close\r\n\r\ndenied";
     (void)!::write(fd, answer.data(), answer.size());
@@ -314,7 +316,7 @@ TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {
   // The key check is redirected there, and the signed URL points there.
   service.answerWith("GET", kBase + "/apiKey/healthCheck", [&](const httplib::Request&, httplib::Response& rs) {
     rs.status = 302;
-    rs.set_header("Location", "http://127.0.0.2:" + std::to_string(other.port()) + "/check");
+    rs.set_header("Location", other.url("/check"));
   });
   ProgramResult checked = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(lastLog(checked), "API key invalid: server rejected key (403): denied");

@@ -13,7 +13,8 @@ class RawPeer {
  public:
   using Behaviour = std::function<void(int fd, RawPeer& peer)>;
 
-  /// Listens on `host` at a free port.
+  /// Listens on `host` (an IPv4 address, or a name resolved to one) at a free
+  /// port; `url` names it by `host` as given.
   RawPeer(const std::string& host, Behaviour behaviour);
   ~RawPeer();
 
