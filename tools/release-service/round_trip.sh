@@ -92,4 +92,4 @@ cmp "$work/demo-app.apk" "$work/downloaded.apk" || fail "the download differs fr
 
 echo
 echo "Share URL: $share_url"
-echo "The download equals the uploaded build ($(wc -c <"$work/demo-app.apk") bytes)."
+echo "The download equals the uploaded build ($(wc -c <"$work/demo-app.apk" | tr -d ' ') bytes)."
