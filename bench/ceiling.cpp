@@ -2,6 +2,7 @@
 // one process (no process start):
 //   read FILE              read the file from the page cache in 1 MiB blocks
 //   tcp FILE PORT          send it with sendfile over TCP to the sink's raw port
+//                          (on Linux; elsewhere as tcp-copy)
 //   tcp-copy FILE PORT     the same with read and send of 512 KiB blocks (where
 //                          sendfile is slow, as on some virtual machines)
 //   tls FILE PORT CAFILE   send it over TLS in 1 MiB writes to the sink's raw TLS port
@@ -14,7 +15,10 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <signal.h>
+#if defined(__linux__)
 #include <sys/sendfile.h>
+#endif
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +56,8 @@ int openFile(const char* path, std::uint64_t& size) {
 }
 
 int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -84,6 +89,7 @@ void readCeiling(const char* path) {
   ::close(fd);
 }
 
+#if defined(__linux__)
 /// The file into the socket with sendfile, no copy through user space.
 void sendWithSendfile(int fd, int sock, std::uint64_t size) {
   off_t offset = 0;
@@ -93,6 +99,7 @@ void sendWithSendfile(int fd, int sock, std::uint64_t size) {
     if (n <= 0) die(std::string("sendfile: ") + std::strerror(errno));
   }
 }
+#endif
 
 /// The file into the socket in plain reads and sends of kCopyBlock bytes.
 void sendWithCopies(int fd, int sock) {
@@ -102,7 +109,7 @@ void sendWithCopies(int fd, int sock) {
     if (n < 0) die(std::string("read: ") + std::strerror(errno));
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::send(sock, block.data() + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
+      const ssize_t w = ::send(sock, block.data() + done, static_cast<std::size_t>(n - done), 0);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) die(std::string("send: ") + std::strerror(errno));
       done += w;
@@ -118,9 +125,16 @@ void tcpCeiling(const char* path, int port, bool useSendfile) {
   const int sock = connectTo(port);
   unsigned char prefix[8];
   lengthPrefix(size, prefix);
-  if (::send(sock, prefix, sizeof prefix, MSG_NOSIGNAL) != sizeof prefix) die("send failed");
+  if (::send(sock, prefix, sizeof prefix, 0) != sizeof prefix) die("send failed");
+#if defined(__linux__)
   if (useSendfile) sendWithSendfile(fd, sock, size);
   else sendWithCopies(fd, sock);
+#else
+  // macOS's sendfile differs from Linux's in its arguments and in what it
+  // counts; the copies are this ceiling there.
+  (void)useSendfile;
+  sendWithCopies(fd, sock);
+#endif
   char ack = 0;
   if (::recv(sock, &ack, 1, 0) != 1 || ack != 'k') die("the sink did not confirm");
   ::close(sock);
@@ -161,6 +175,9 @@ void tlsCeiling(const char* path, int port, const char* caFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A sink that hangs up makes send fail with EPIPE instead of ending us
+  // (MSG_NOSIGNAL is Linux's alone).
+  ::signal(SIGPIPE, SIG_IGN);
   const std::string_view mode = argc > 1 ? argv[1] : "";
   const auto start = std::chrono::steady_clock::now();
   if (mode == "read" && argc == 3) readCeiling(argv[2]);

@@ -12,6 +12,7 @@
 // monotonic clock when the body's last byte was read (for the progress lag).
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -87,7 +88,7 @@ class Stream {
       if (ssl_) {
         if (SSL_write_ex(ssl_, data.data(), data.size(), &n) != 1) return false;
       } else {
-        const ssize_t w = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+        const ssize_t w = ::send(fd_, data.data(), data.size(), 0);  // SIGPIPE is ignored (main)
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         n = static_cast<std::size_t>(w);
@@ -225,8 +226,9 @@ struct Listener {
 
 Listener listenOn(int port) {
   Listener l;
-  l.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  l.fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (l.fd < 0) die("socket: " + std::string(std::strerror(errno)));
+  ::fcntl(l.fd, F_SETFD, FD_CLOEXEC);
   int yes = 1;
   ::setsockopt(l.fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
@@ -245,11 +247,14 @@ Listener listenOn(int port) {
 
 void acceptLoop(Listener listener, SSL_CTX* tls, Kind kind) {
   for (;;) {
-    const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    // accept and fcntl rather than Linux's accept4: one thread accepts, so no
+    // fork can come between them.
+    const int fd = ::accept(listener.fd, nullptr, nullptr);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       die("accept: " + std::string(std::strerror(errno)));
     }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     std::thread([fd, tls, kind] {
