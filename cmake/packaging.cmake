@@ -1,5 +1,6 @@
-# Installation of the man page, and the Debian package made by CPack
-# (`cpack --config build/CPackConfig.cmake` or `cmake --build build --target package`).
+# Installation of the man page, and the package made by CPack (`cpack
+# --config build/CPackConfig.cmake` or `cmake --build build --target package`):
+# a Debian package, or on macOS a .tar.gz of the same tree.
 
 include(GNUInstallDirs)
 
@@ -11,7 +12,11 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/drovix.1")
 install(FILES "${PROJECT_SOURCE_DIR}/docs/drovix.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
-set(CPACK_GENERATOR DEB)
+if(APPLE)
+  set(CPACK_GENERATOR TGZ)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGE_NAME drovix)
 set(CPACK_PACKAGE_VENDOR "drovix")
 set(CPACK_PACKAGE_CONTACT "drovix developers <dev@drovix.app>")
