@@ -23,13 +23,17 @@ Result<void> Terminal::open(int input, int output) {
   } else if (isatty(STDIN_FILENO)) {
     input_ = STDIN_FILENO;
   } else {
-    // The device itself (/dev/pts/N, /dev/ttysNNN) rather than /dev/tty: the
-    // program's loop polls this descriptor, and macOS's poll() answers
-    // POLLNVAL for /dev/tty. /dev/tty remains for an output that is no terminal.
-    const char* device = isatty(output_) ? ttyname(output_) : nullptr;
-    int fd = device != nullptr ? ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-    if (fd < 0) fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    // The controlling terminal, or none to read keys from.
+    int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd < 0) return Error{"could not open a new TTY: open /dev/tty: " + errnoText(errno)};
+    // Then the device itself (/dev/pts/N, /dev/ttysNNN) where the output is
+    // one: the program's loop polls this descriptor, and macOS's poll()
+    // answers POLLNVAL for /dev/tty.
+    const char* device = isatty(output_) ? ttyname(output_) : nullptr;
+    if (const int deviceFd = device != nullptr ? ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1; deviceFd >= 0) {
+      ::close(fd);
+      fd = deviceFd;
+    }
     input_ = fd;
     ownsInput_ = true;
   }
