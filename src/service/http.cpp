@@ -81,7 +81,7 @@ struct Transfer {
   bool headersDone = false;  // the header block of the latest answer is complete
   bool redirecting = false;  // the latest answer sends us elsewhere
 
-  ByteSource* source = nullptr;
+  ReadOnlyFile* file = nullptr;
   std::int64_t length = 0;
   std::int64_t sent = 0;
   const BodyProgress* progress = nullptr;
@@ -142,13 +142,13 @@ struct Transfer {
     // must not run past the length the server expects.
     const auto want = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size * count), t.length - t.sent));
     if (want == 0) return 0;
-    Result<std::size_t> got = t.source->read(buffer, want);
+    Result<std::size_t> got = t.file->read(buffer, want);
     if (!got.ok()) {
       t.bodySent = std::move(got).error();
       return CURL_READFUNC_ABORT;
     }
     if (*got == 0) {
-      // The source ended early (a file that shrank): the server would wait
+      // The file ended early (it shrank): the server would wait
       // for the missing bytes until the time-out.
       t.bodySent = Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " + std::to_string(t.sent));
       return CURL_READFUNC_ABORT;
@@ -171,7 +171,7 @@ struct Transfer {
 
   static int seek(void* self, curl_off_t offset, int origin) {
     auto& t = *static_cast<Transfer*>(self);
-    if (offset != 0 || origin != SEEK_SET || !t.source->rewind().ok()) return CURL_SEEKFUNC_CANTSEEK;
+    if (offset != 0 || origin != SEEK_SET || !t.file->rewind().ok()) return CURL_SEEKFUNC_CANTSEEK;
     t.sent = 0;
     return CURL_SEEKFUNC_OK;
   }
@@ -263,8 +263,8 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
 
-  if (request.source_) {
-    t.source = request.source_;
+  if (request.file_) {
+    t.file = request.file_;
     t.length = request.length_;
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.length_));
@@ -309,7 +309,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   if (failed) response.bodyRead = exchangeFailure(cause);
   if (!isAccepted(expected, response.status)) return rejected(expected, response, impl_->secret);
 
-  if (request.source_) {
+  if (request.file_) {
     // libcurl stops sending when an answer comes, and counts that as done.
     // Bytes count as sent once they left libcurl for the connection; after a
     // redirect only those of the last attempt count.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "service/byte_source.h"
+#include "base/read_only_file.h"
 
 namespace drovix {
 
@@ -26,7 +26,7 @@ inline constexpr std::size_t kShownBodyBytes = 4096;
 using BodyProgress = std::function<void(std::int64_t sent)>;
 
 /// One HTTP request: method, address, headers, and an optional body held in
-/// memory or streamed from a ByteSource of a declared length.
+/// memory or streamed from an open file of a declared length.
 class HttpRequest {
  public:
   /// Fails when the address cannot be parsed (see checkUrl); the error shows
@@ -37,12 +37,12 @@ class HttpRequest {
   void setHeader(const std::string& name, std::string value);
   /// A body held in memory; its length is declared from it.
   void setBody(std::string bytes) { body_ = std::move(bytes); }
-  /// A streamed body of `length` bytes read from `source` (not owned).
+  /// A streamed body: `length` bytes read from `file` (not owned).
   /// `progress`, if given, is told how many of them went into the connection
   /// so far; the socket holds few unsent, so on a slow link it follows what
   /// has left this machine rather than what was read from the file.
-  void setBodySource(ByteSource* source, std::int64_t length, BodyProgress progress = {}) {
-    source_ = source;
+  void setBodyFile(ReadOnlyFile* file, std::int64_t length, BodyProgress progress = {}) {
+    file_ = file;
     length_ = length;
     progress_ = std::move(progress);
   }
@@ -55,7 +55,7 @@ class HttpRequest {
   std::string url_;
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
-  ByteSource* source_ = nullptr;
+  ReadOnlyFile* file_ = nullptr;
   std::int64_t length_ = 0;
   BodyProgress progress_;
 };

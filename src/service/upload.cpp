@@ -43,11 +43,10 @@ Result<SignedUrlAnswer> askForSignedUrl(HttpClient& client, const std::string& k
 /// fraction the upload host has taken, without ever waiting for the screen.
 Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, std::int64_t size,
                ProgressChannel* progress, const std::string& key) {
-  FileSource source(file);
   DROVIX_ASSIGN_OR_RETURN(HttpRequest request, HttpRequest::make("PUT", url, key));
   BodyProgress offer;
   if (progress) offer = [progress, size](std::int64_t taken) { progress->tryOffer(uploadedFraction(taken, size)); };
-  request.setBodySource(&source, size, std::move(offer));
+  request.setBodyFile(&file, size, std::move(offer));
   request.setHeader("Content-Type", "application/octet-stream");
   const ExpectedAnswer expected{{200, 201, 202}, "upload to signed URL failed", "upload to signed URL failed", false};
   DROVIX_TRY(client.perform(request, expected));
