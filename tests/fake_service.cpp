@@ -30,6 +30,9 @@ FakeReleaseService::FakeReleaseService(const std::string& certFile, const std::s
   server_->Put(".*", dispatch);
   server_->Delete(".*", dispatch);
   server_->set_payload_max_length(1ull << 34);
+  // A client in the test's own process keeps its connection in its pool;
+  // stopping waits this long for it.
+  server_->set_keep_alive_timeout(1);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // A stop before the loop runs would be missed, and the join would wait forever.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -66,7 +69,7 @@ void FakeReleaseService::handle(const httplib::Request& request, httplib::Respon
   Handler handler;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back({request.method, request.path, request.target, request.headers, request.body});
+    requests_.push_back({request.method, request.path, request.target, request.headers, request.body, request.remote_port});
     const auto it = handlers_.find(request.method + " " + request.path);
     if (it != handlers_.end()) handler = it->second;
   }

@@ -20,6 +20,7 @@ struct RecordedRequest {
   std::string target;  ///< path and query as sent
   httplib::Headers headers;
   std::string body;
+  int clientPort = 0;  ///< one port, one connection
 
   /// The value of header `name`, or "<absent>".
   std::string header(const std::string& name) const;
