@@ -1,16 +1,14 @@
 #include "service/http.h"
 
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <strings.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "service/connection_pool.h"
+#include "service/sockets.h"
 #include "service/url.h"
 
 namespace drovix {
@@ -22,19 +20,6 @@ namespace {
 constexpr std::size_t kDrainLimit = 64 * 1024;
 /// Larger upload blocks than libcurl's default keep a fast link busy.
 constexpr long kUploadBufferSize = 512 * 1024;
-/// Unsent bytes the kernel may hold before a socket counts as writable again:
-/// without a bound it holds megabytes, which on a slow link leave seconds
-/// after they were handed over, and progress would run ahead of the upload.
-constexpr int kUnsentLowWater = 128 * 1024;
-
-int limitUnsentBytes(void* /*self*/, curl_socket_t socket, curlsocktype /*purpose*/) {
-#if defined(TCP_NOTSENT_LOWAT)
-  ::setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLowWater, sizeof kUnsentLowWater);
-#else
-  (void)socket;
-#endif
-  return CURL_SOCKOPT_OK;
-}
 
 /// "GET" -> "Get", as error texts name methods.
 std::string methodWord(const std::string& method) {
@@ -86,6 +71,8 @@ struct Transfer {
   std::int64_t sent = 0;
   const BodyProgress* progress = nullptr;
   std::int64_t reported = 0;  // the most reported to `progress`
+  curl_socket_t socket = CURL_SOCKET_BAD;  // the connection the body goes over, where known
+  bool joiningWrites = false;  // the socket may hold partial segments back
   Status bodySent;  // why the body could not be sent
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
@@ -153,8 +140,36 @@ struct Transfer {
       t.bodySent = Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " + std::to_string(t.sent));
       return CURL_READFUNC_ABORT;
     }
+    // TLS hands the kernel one 16 KiB record per write; sent at once, each
+    // goes through the network stack on its own. While the body flows the
+    // kernel may join them into full segments; the last piece and what
+    // follows it go at once again, so nothing waits for an acknowledgement.
+    // (Plain HTTP writes whole upload blocks, and holding back their tails
+    // measured slower.)
+    if (!t.joiningWrites && t.socket != CURL_SOCKET_BAD) {
+      setSendAtOnce(t.socket, false);
+      t.joiningWrites = true;
+    }
     t.sent += static_cast<std::int64_t>(*got);
+    if (t.sent == t.length) t.stopJoiningWrites();
     return *got;
+  }
+
+  void stopJoiningWrites() {
+    if (!joiningWrites) return;
+    setSendAtOnce(socket, true);
+    joiningWrites = false;
+  }
+
+  /// Called once the connection for a request is ready, new or reused.
+  static int connected(void* self, char* /*peerIp*/, char* /*localIp*/, int peerPort, int localPort) {
+    auto& t = *static_cast<Transfer*>(self);
+    t.stopJoiningWrites();  // a redirect: the body starts again, maybe elsewhere
+    const char* url = nullptr;
+    curl_easy_getinfo(t.handle, CURLINFO_EFFECTIVE_URL, &url);
+    const bool tls = url && strncasecmp(url, "https:", 6) == 0;
+    t.socket = tls ? openSocketWithPorts(localPort, peerPort) : CURL_SOCKET_BAD;
+    return CURL_PREREQFUNC_OK;
   }
 
   /// libcurl's progress call, after each send and while it waits: the bytes
@@ -258,7 +273,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   // A proxy's answer to CONNECT is not the server's: keep it from the header
   // callback, so that a refused tunnel reads as no answer at all.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &limitUnsentBytes);
+  watchSockets(h);
   // Where OpenSSL-based tools look for trusted certificates.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
@@ -273,6 +288,10 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Transfer::seek);
     curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
+#if LIBCURL_VERSION_NUM >= 0x075000  // the callback arrived in 7.80
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Transfer::connected);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
+#endif
     if (request.progress_) {
       t.progress = &request.progress_;
       curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::xferinfo);
@@ -293,6 +312,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
   const CURLcode rc = curl_easy_perform(h);
+  t.stopJoiningWrites();  // the body broke off: a reused connection must send at once
   curl_slist_free_all(headers);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 

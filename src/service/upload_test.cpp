@@ -3,7 +3,10 @@
 // which connections and certificates it uses.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +48,23 @@ struct Answer {
 void serve(FakeReleaseService& service, const std::optional<Answer>& answer = std::nullopt) {
   setConfig(Config{service.baseUrl()});
   if (answer) service.answer(answer->method, answer->path, answer->status, answer->body);
+}
+
+/// TCP_NODELAY of each of this process's sockets connected to `port`.
+std::vector<int> sendAtOnceOfSocketsTo(int port) {
+  std::vector<int> values;
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    int value = -1;
+    socklen_t valueSize = sizeof value;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &valueSize) == 0) values.push_back(value);
+  }
+  return values;
 }
 
 class UploadSequenceTest : public ::testing::Test {
@@ -141,6 +161,41 @@ TEST_F(UploadSequenceTest, ProgressGrowsThenEndsWithOneAfterTheRelease) {
       EXPECT_LE(seen[i - 1], seen[i]);
     }
   }
+}
+
+TEST_F(UploadSequenceTest, TlsBodyWritesMayJoinWhileTheConnectionSendsAtOnceBeforeAndAfter) {
+  std::ofstream(build_, std::ios::binary | std::ios::app) << std::string(32 << 20, 'p');
+  const testing::TestCertificate certificate;
+  ::setenv("SSL_CERT_FILE", certificate.certFile().c_str(), 1);
+  struct Case {
+    std::string name;
+    bool tls;
+  };
+  for (const Case& c : {Case{"over TLS", true}, Case{"over plain HTTP", false}}) {
+    SCOPED_TRACE(c.name);
+    std::optional<FakeReleaseService> service;
+    if (c.tls) service.emplace(certificate.certFile(), certificate.keyFile());
+    else service.emplace();
+    serve(*service);
+    ASSERT_TRUE(checkApiKey(kKey).ok());
+    EXPECT_EQ(sendAtOnceOfSocketsTo(service->port()), std::vector<int>{1}) << "the key check's connection";
+
+    ProgressChannel channel;
+    bool joinedWhileSending = false;
+    std::thread receiver([&] {
+      while (const std::optional<double> value = channel.receive()) {
+        if (*value >= 1.0) continue;
+        for (const int sendAtOnce : sendAtOnceOfSocketsTo(service->port())) joinedWhileSending |= sendAtOnce == 0;
+      }
+    });
+    const Result<std::string> shareUrl = uploadBuild(kKey, build_, &channel);
+    receiver.join();
+    ASSERT_TRUE(shareUrl.ok()) << shareUrl.error().message();
+    // Plain HTTP writes whole blocks: nothing to join there.
+    EXPECT_EQ(joinedWhileSending, c.tls);
+    EXPECT_EQ(sendAtOnceOfSocketsTo(service->port()), std::vector<int>{1}) << "the connection kept for later requests";
+  }
+  ::unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(UploadSequenceTest, EveryFailureClosesTheChannel) {

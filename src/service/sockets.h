@@ -1,0 +1,27 @@
+#pragma once
+
+#include <curl/curl.h>
+
+namespace drovix {
+
+/// Unsent bytes the kernel may hold before a socket counts as writable again:
+/// without a bound it holds megabytes, which on a slow link leave seconds
+/// after they were handed over, and progress would run ahead of the upload.
+inline constexpr int kUnsentLowWater = 128 * 1024;
+
+/// Sets libcurl's socket callbacks on `handle`: every connection socket gets
+/// the unsent-bytes bound and is noted while it is open, so that a transfer
+/// can find the socket of the connection it was given, new or reused.
+void watchSockets(CURL* handle);
+
+/// The open socket with these local and peer ports, or CURL_SOCKET_BAD when
+/// there is none or more than one.
+curl_socket_t openSocketWithPorts(int localPort, int peerPort);
+
+/// Whether the kernel sends each write at once (TCP_NODELAY), or may hold a
+/// partial segment back until the data before it is acknowledged, so that
+/// small writes join into full segments. Does nothing to a socket that has
+/// been closed since it was found.
+void setSendAtOnce(curl_socket_t socket, bool atOnce);
+
+}  // namespace drovix
