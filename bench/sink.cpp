@@ -4,8 +4,10 @@
 // requests it has "raw" ports that take a length-prefixed stream of bytes
 // over plain TCP or TLS, for the ceiling figures.
 //
-// Usage: drovix-bench-sink [--http-port N] [--https-port N --cert FILE --key FILE]
-// A port of 0 picks a free one. Once listening it prints one line on
+// Usage: drovix-bench-sink [--http-port N] [--https-port N --cert FILE --key FILE] [--read-size BYTES]
+// A port of 0 picks a free one. Bodies are read in pieces of --read-size
+// (default 1 MiB): large reads keep the sink far faster than any client,
+// small ones (16 KiB) read the way many HTTP servers do. Once listening it prints one line on
 // standard output: "http=N https=N raw=N rawtls=N" (0 for what is not served),
 // and serves until it is killed. Each finished request is logged on standard
 // error as "<METHOD> <path> <body bytes> <seconds>", the last being the
@@ -44,8 +46,8 @@ double monotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-/// Large reads keep the sink's system-call count far below the client's.
-constexpr std::size_t kReadBlock = 1 << 20;
+/// Bytes asked for by each read of a body; set once, before any thread starts.
+std::size_t readSize = 1 << 20;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::string_view kBasePath = "/api/v1/dx";
 
@@ -147,12 +149,12 @@ std::string response(int status, std::string_view reason, std::string_view body,
 /// Serves HTTP/1.1 requests on one connection until the client leaves.
 void serveHttp(Stream& stream, bool tls) {
   std::string pending;
-  std::vector<char> block(kReadBlock);
+  std::vector<char> block(readSize);
   for (;;) {
     std::size_t headEnd;
     while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
       if (pending.size() > kMaxHeaderBytes) return;
-      const std::size_t n = stream.read(block.data(), 64 * 1024);
+      const std::size_t n = stream.read(block.data(), std::min<std::size_t>(block.size(), 64 * 1024));
       if (n == 0) return;
       pending.append(block.data(), n);
     }
@@ -204,7 +206,7 @@ void serveHttp(Stream& stream, bool tls) {
 /// the sender's clock stops only once every byte has been read here.
 void serveRaw(Stream& stream) {
   std::string pending;
-  std::vector<char> block(kReadBlock);
+  std::vector<char> block(readSize);
   unsigned char prefix[8];
   std::size_t got = 0;
   while (got < sizeof prefix) {
@@ -300,9 +302,12 @@ int main(int argc, char** argv) {
     else if (flag == "--https-port") httpsPort = std::atoi(argv[i + 1]);
     else if (flag == "--cert") cert = argv[i + 1];
     else if (flag == "--key") key = argv[i + 1];
+    else if (flag == "--read-size") readSize = std::strtoull(argv[i + 1], nullptr, 10);
     else die("unknown option " + std::string(flag));
   }
-  if (argc % 2 == 0) die("usage: drovix-bench-sink [--http-port N] [--https-port N --cert FILE --key FILE]");
+  if (argc % 2 == 0 || readSize == 0) {
+    die("usage: drovix-bench-sink [--http-port N] [--https-port N --cert FILE --key FILE] [--read-size BYTES]");
+  }
   if (httpsPort >= 0 && (cert.empty() || key.empty())) die("--https-port needs --cert and --key");
 
   SSL_CTX* tls = cert.empty() ? nullptr : makeTlsContext(cert, key);
