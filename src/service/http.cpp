@@ -18,8 +18,9 @@ namespace {
 /// Bytes of an answer we do not need that are still read, so that the
 /// connection can be reused; past this the transfer is cut short.
 constexpr std::size_t kDrainLimit = 64 * 1024;
-/// Larger upload blocks than libcurl's default keep a fast link busy.
-constexpr long kUploadBufferSize = 512 * 1024;
+/// Larger upload blocks than libcurl's default keep a fast link busy; past
+/// 256 KiB memory grew and time did not fall (bench/README.md).
+constexpr long kUploadBufferSize = 256 * 1024;
 
 /// "GET" -> "Get", as error texts name methods.
 std::string methodWord(const std::string& method) {
