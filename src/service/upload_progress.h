@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace drovix {
@@ -8,5 +9,26 @@ namespace drovix {
 /// progress bar: never more than 1.0, which a file that grew after its size
 /// was taken, or any byte of a file of size 0, gives.
 double uploadedFraction(std::int64_t done, std::int64_t total);
+
+/// Which progress values are offered to the screen. The bar's animation
+/// starts again with each value the screen takes and only moves once values
+/// pause for a frame (1/60 s), so a value after every send, a hundred a
+/// second on a fast link, would hold the bar still until the upload ends.
+/// At most one value per kProgressSpacing is offered, and the value that
+/// completes the body always.
+class ProgressPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  /// Three frames: two animation steps per value.
+  static constexpr std::chrono::milliseconds kProgressSpacing{50};
+
+  /// Whether the value for `done` of `total` bytes, reached at `now`, is offered.
+  bool due(std::int64_t done, std::int64_t total, Clock::time_point now) const;
+  /// Notes that a value was taken by the screen at `now`.
+  void taken(Clock::time_point now) { lastTaken_ = now; }
+
+ private:
+  Clock::time_point lastTaken_{};
+};
 
 }  // namespace drovix
