@@ -19,8 +19,9 @@ double uploadedFraction(std::int64_t done, std::int64_t total);
 class ProgressPacer {
  public:
   using Clock = std::chrono::steady_clock;
-  /// Three frames: two animation steps per value.
-  static constexpr std::chrono::milliseconds kProgressSpacing{50};
+  /// Two frames: at least one animation step per value, and the last value
+  /// before the end of the body at most this much older than it need be.
+  static constexpr std::chrono::milliseconds kProgressSpacing{34};
 
   /// Whether the value for `done` of `total` bytes, reached at `now`, is offered.
   bool due(std::int64_t done, std::int64_t total, Clock::time_point now) const;
