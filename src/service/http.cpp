@@ -168,7 +168,7 @@ struct Transfer {
     t.stopJoiningWrites();  // a redirect: the body starts again, maybe elsewhere
     const char* url = nullptr;
     curl_easy_getinfo(t.handle, CURLINFO_EFFECTIVE_URL, &url);
-    const bool tls = url && strncasecmp(url, "https:", 6) == 0;
+    const bool tls = url && schemeOf(url) == "https";
     t.socket = tls ? openSocketWithPorts(localPort, peerPort) : CURL_SOCKET_BAD;
     return CURL_PREREQFUNC_OK;
   }
