@@ -7,11 +7,12 @@
 // Usage: drovix-bench-sink [--http-port N] [--https-port N --cert FILE --key FILE] [--read-size BYTES]
 // A port of 0 picks a free one. Bodies are read in pieces of --read-size
 // (default 1 MiB): large reads keep the sink far faster than any client,
-// small ones (16 KiB) read the way many HTTP servers do. Once listening it prints one line on
-// standard output: "http=N https=N raw=N rawtls=N" (0 for what is not served),
-// and serves until it is killed. Each finished request is logged on standard
-// error as "<METHOD> <path> <body bytes> <seconds>", the last being the
-// monotonic clock when the body's last byte was read (for the progress lag).
+// small ones (16 KiB) read the way many HTTP servers do. Once listening it
+// prints one line on standard output: "http=N https=N raw=N rawtls=N" (0 for
+// what is not served), and serves until it is killed. Each finished request
+// is logged on standard error as "<METHOD> <path> <body bytes> <seconds>", the
+// last being the monotonic clock when the body's last byte was read (for the
+// progress lag).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
