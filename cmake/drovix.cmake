@@ -10,21 +10,23 @@ else()
   target_link_libraries(drovix_yaml_cpp INTERFACE yaml-cpp)
 endif()
 
-# drovix_httplib: cpp-httplib with HTTPS, for the local release service and
-# the tests' servers. Homebrew (and a build from source) installs a CMake
-# package; Debian 12 has only a pkg-config file.
-find_package(httplib CONFIG QUIET)
-add_library(drovix_httplib INTERFACE)
-if(TARGET httplib::httplib)
-  target_link_libraries(drovix_httplib INTERFACE httplib::httplib)
-else()
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-  target_link_libraries(drovix_httplib INTERFACE PkgConfig::HTTPLIB)
-endif()
-# Either package may have been built without OpenSSL in its flags; every user
-# of ours needs HTTPS.
-target_compile_definitions(drovix_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(drovix_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+# drovix_find_httplib(): the target drovix_httplib, cpp-httplib with HTTPS,
+# for the tests' servers and clients. Homebrew (and a build from source)
+# installs a CMake package; Debian 12 has only a pkg-config file.
+function(drovix_find_httplib)
+  find_package(httplib CONFIG QUIET)
+  add_library(drovix_httplib INTERFACE)
+  if(TARGET httplib::httplib)
+    target_link_libraries(drovix_httplib INTERFACE httplib::httplib)
+  else()
+    pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    target_link_libraries(drovix_httplib INTERFACE PkgConfig::HTTPLIB)
+  endif()
+  # Either package may have been built without OpenSSL in its flags; every user
+  # of ours needs HTTPS.
+  target_compile_definitions(drovix_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+  target_link_libraries(drovix_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+endfunction()
 
 # drovix_unit_test(<name> <sources>... LIBS <libs>... [THREADS])
 # A GoogleTest executable that sits beside the code it tests, with the shared

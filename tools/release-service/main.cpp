@@ -1,19 +1,21 @@
 // drovix-release-service: a local stand-in for the release service, for
 // trying drovix and testing it the way a pipeline would.
 
-#include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <sstream>
 
 #include "base/logger.h"
-#include "deadline_server.h"
+#include "http_server.h"
 #include "options.h"
+#include "request_log.h"
 #include "service.h"
 
 namespace rs = drovix::release_service;
@@ -28,6 +30,14 @@ std::string makeStorageDir(const std::string& wanted) {
   }
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "drovix-release-XXXXXX").string();
   return ::mkdtemp(pattern.data()) ? pattern : "";
+}
+
+/// The whole text of a PEM file, or nothing when it cannot be read.
+std::optional<std::string> readPem(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!(in && text << in.rdbuf())) return std::nullopt;
+  return text.str();
 }
 
 std::string originFor(const rs::Options& o, int port) {
@@ -56,23 +66,35 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::unique_ptr<httplib::Server> server =
-      rs::makeServer(options.deadlines, options.certFile, options.keyPemFile);
-  if (!server->is_valid()) {
-    std::cerr << "drovix-release-service: cannot load the certificate or its key\n";
+  rs::HttpServer::Settings http;
+  http.deadlines = options.deadlines;
+  if (!options.certFile.empty()) {
+    const auto certificate = readPem(options.certFile);
+    const auto key = readPem(options.keyPemFile);
+    if (!certificate || !key) {
+      std::cerr << "drovix-release-service: cannot read the certificate or its key\n";
+      return 1;
+    }
+    http.certificatePem = *certificate;
+    http.keyPem = *key;
+  }
+
+  // SIGINT and SIGTERM are blocked in every thread and taken below, so the
+  // process ends through main and its clean-ups.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A client that hangs up mid-answer must end that answer, not the process.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  const auto listener = rs::listenOn(options.host, options.port);
+  if (!listener.ok()) {
+    std::cerr << "drovix-release-service: " << listener.error().message() << "\n";
     return 1;
   }
-  // A fixed port may still be held by a closed connection in TIME_WAIT.
-  server->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  const int port = options.port == 0 ? server->bind_to_any_port(options.host)
-                                     : (server->bind_to_port(options.host, options.port) ? options.port : -1);
-  if (port <= 0) {
-    std::cerr << "drovix-release-service: cannot listen on " << options.host << " port " << options.port << "\n";
-    return 1;
-  }
+  const int port = listener->port;
 
   rs::ServiceSettings settings;
   settings.basePath = options.basePath;
@@ -81,29 +103,20 @@ int main(int argc, char** argv) {
   settings.maxFileSize = options.maxFileSize;
   rs::UploadStore store(storage);
   rs::ReleaseService service(settings, rs::ApiKeys(options.apiKeys), store, rs::UrlSigner());
-  service.mount(*server, [](const std::string& line) { drovix::logLine(line); });
-
-  // SIGINT and SIGTERM are taken by one thread that stops the server, so the
-  // process ends through main and its clean-ups.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::thread stopper([&] {
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    server->stop();
-  });
-  // A client that hangs up mid-answer must end that answer, not the process.
-  ::signal(SIGPIPE, SIG_IGN);
+  auto server = rs::HttpServer::start(
+      *listener, http, [&service](const rs::Request& request) { return service.handle(request); },
+      [](const rs::Request& request, int status) { drovix::logLine(rs::requestLine(request, status)); });
+  if (!server.ok()) {
+    std::cerr << "drovix-release-service: " << server.error().message() << "\n";
+    return 1;
+  }
 
   drovix::logLine("listening on " + originFor(options, port) + ", API at " + settings.publicUrl + settings.basePath +
-          ", storage " + storage);
-  const bool clean = server->listen_after_bind();
-  // Wakes the stopper when the server ended by itself.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
+                  ", storage " + storage);
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  // Every connection ends now, the idle ones kept alive too.
+  server->reset();
   drovix::logLine("stopped");
-  return clean ? 0 : 1;
+  return 0;
 }

@@ -1,10 +1,18 @@
 #include "options.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <string_view>
 #include <fstream>
 
 namespace drovix::release_service {
 namespace {
+
+/// Every option but --help, each followed by its value.
+constexpr std::array<std::string_view, 13> kValueOptions = {
+    "--host",      "--port",       "--base-path",    "--storage",      "--key", "--key-file", "--url-ttl",
+    "--max-size",  "--public-url", "--head-timeout", "--body-timeout", "--cert", "--key-pem"};
 
 bool parseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& out) {
   if (text.empty()) return false;
@@ -64,10 +72,11 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
       o.help = true;
       return o;
     }
-    if (i + 1 >= args.size()) {
-      if (name.rfind("--", 0) == 0) return OptionsError{"option " + name + " needs a value"};
+    if (std::find(kValueOptions.begin(), kValueOptions.end(), name) == kValueOptions.end()) {
+      if (name.rfind("--", 0) == 0) return OptionsError{"unknown option " + name};
       return OptionsError{"unknown argument " + name};
     }
+    if (i + 1 >= args.size()) return OptionsError{"option " + name + " needs a value"};
     const std::string& value = args[++i];
     std::uint64_t number = 0;
     if (name == "--host") {
@@ -111,8 +120,6 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
       o.certFile = value;
     } else if (name == "--key-pem") {
       o.keyPemFile = value;
-    } else {
-      return OptionsError{"unknown option " + name};
     }
   }
   if (o.apiKeys.empty()) return OptionsError{"no API key: give --key or --key-file"};

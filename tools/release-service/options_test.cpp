@@ -72,6 +72,7 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithAReason) {
       {{"--key", "k", "--cert", "c.pem"}, "--cert and --key-pem go together"},
       {{"--key", "k", "--verbose", "1"}, "unknown option --verbose"},
       {{"--key", "k", "--port"}, "option --port needs a value"},
+      {{"--key", "k", "--bogus"}, "unknown option --bogus"},
       {{"--key", "k", "stray"}, "unknown argument stray"},
   };
   for (const auto& [args, message] : cases) {

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <latch>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "running_service.h"
@@ -22,6 +25,10 @@ namespace drovix::release_service::testing {
 namespace {
 
 using nlohmann::json;
+
+// A send to a peer that has closed must fail, not end the test program
+// (the flag that would say so per call is Linux's alone).
+[[maybe_unused]] const bool kBrokenPipesIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 const std::string kBase = "/api/v1/dx";
 const httplib::Headers kAuth = {{"Authorization", std::string("Bearer ") + RunningService::kKey}};
@@ -69,6 +76,26 @@ int rawStatus(int port, const std::string& request) {
   return std::stoi(answer.substr(9, 3));
 }
 
+/// Sends `bytes` on a new connection and returns the status of every answer
+/// that came before the service closed it (or 10 s passed).
+std::vector<int> rawStatuses(int port, const std::string& bytes) {
+  const int sock = connectTo(port);
+  if (sock < 0) return {};
+  const timeval patience{10, 0};  // only against a hang
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  std::string answers;
+  if (::send(sock, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(sock, buffer, sizeof buffer)) > 0;) answers.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(sock);
+  std::vector<int> statuses;
+  for (size_t at = answers.find("HTTP/1.1 "); at != std::string::npos; at = answers.find("HTTP/1.1 ", at + 1)) {
+    statuses.push_back(std::stoi(answers.substr(at + 9, 3)));
+  }
+  return statuses;
+}
+
 class ReleaseServiceTest : public ::testing::Test {
  protected:
   struct Signed {
@@ -107,7 +134,14 @@ class ReleaseServiceTest : public ::testing::Test {
     return {res->status, json::parse(res->body).at("data").at("url")};
   }
 
-  RunningService service_;
+  /// A stalled body is given up after a second rather than the default thirty.
+  static RunningService::Setup setup() {
+    RunningService::Setup setup;
+    setup.deadlines.bodyStep = std::chrono::seconds(1);
+    return setup;
+  }
+
+  RunningService service_{setup()};
 };
 
 TEST_F(ReleaseServiceTest, AnUploadRoundTripsAndItsShareUrlServesTheSameBytesUnderTheirName) {
@@ -162,7 +196,7 @@ TEST_F(ReleaseServiceTest, RequestsWithoutAnAcceptedKeyGet401AndAJsonReason) {
       EXPECT_TRUE(json::parse(res->body, nullptr, false).contains("error")) << res->body;
     }
   }
-  EXPECT_EQ(cli.Get(kBase + "/apiKey/healthCheck", {{"Authorization", "Bearer second-key"}})->status, 200)
+  EXPECT_EQ(cli.Get(kBase + "/apiKey/healthCheck", httplib::Headers{{"Authorization", "Bearer second-key"}})->status, 200)
       << "every configured key is accepted";
 }
 
@@ -217,19 +251,25 @@ TEST_F(ReleaseServiceTest, BodiesThatAreNotExactlyTheDeclaredBytesAreRefusedAndN
     return "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + type + "\r\n" +
            "Content-Length: " + length + "\r\n\r\n" + body;
   };
-  const std::vector<std::tuple<std::string, std::string, int>> cases = {
-      {"one byte short of the declared size", request("999", bytes.substr(0, 999)), 400},
-      {"one byte over the declared size", request("1001", bytes + "x"), 400},
-      {"the body stalls before Content-Length bytes", request("1000", bytes.substr(0, 600)), 400},
-      {"Content-Length not a number", request("1e3", bytes), 411},
-      {"Content-Length given twice", request("1000\r\nContent-Length: 1000", bytes), 411},
-      {"a multipart form instead of the bytes", request("1000", bytes, "multipart/form-data; boundary=x"), 415},
+  // A length that cannot be read is refused by the HTTP library itself (400)
+  // in some releases, by the service (411) in others.
+  const std::set<int> badLength = {400, 411};
+  const std::vector<std::tuple<std::string, std::string, std::set<int>>> cases = {
+      {"one byte short of the declared size", request("999", bytes.substr(0, 999)), {400}},
+      {"one byte over the declared size", request("1001", bytes + "x"), {400}},
+      // Dropped without an answer once the body deadline has passed.
+      {"the body stalls before Content-Length bytes", request("1000", bytes.substr(0, 600)), {0}},
+      {"Content-Length not a number", request("1e3", bytes), badLength},
+      {"Content-Length given twice", request("1000\r\nContent-Length: 1000", bytes), badLength},
+      {"a multipart form instead of the bytes", request("1000", bytes, "multipart/form-data; boundary=x"), {415}},
       {"no Content-Length, chunked",
-       "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nPK\x03\x04\r\n0\r\n\r\n", 411},
+       "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nPK\x03\x04\r\n0\r\n\r\n",
+       {411}},
   };
-  for (const auto& [what, raw, status] : cases) {
+  for (const auto& [what, raw, statuses] : cases) {
     SCOPED_TRACE(what);
-    EXPECT_EQ(rawStatus(service_.port(), raw), status);
+    const int status = rawStatus(service_.port(), raw);
+    EXPECT_TRUE(statuses.count(status)) << status;
     EXPECT_EQ(release(s.id).first, 409) << "nothing may be stored";
   }
   EXPECT_TRUE(std::filesystem::is_empty(service_.storage())) << "no part file is left behind";
@@ -277,13 +317,52 @@ TEST_F(ReleaseServiceTest, ReleasesAreRefusedForUnknownOrUnfinishedUploads) {
   EXPECT_EQ(cli.Get("/s/..%2f..%2fetc%2fpasswd")->status, 404);
 }
 
+TEST_F(ReleaseServiceTest, ABodyLeftUnreadAfterAnEarlyAnswerIsNeverTakenForTheNextRequest) {
+  const std::string body(10000, 'x');
+  const std::string next = "GET " + kBase + "/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                           RunningService::kKey + "\r\n\r\n";
+  const std::vector<std::tuple<std::string, std::string, int>> cases = {
+      {"an upload to an address without a signature",
+       "PUT /upload/00000000000000000000000000000000 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10000\r\n\r\n", 403},
+      {"a signed-URL request with a wrong key",
+       "POST " + kBase + "/apiKey/releaseSignedUrl HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer wrong\r\n"
+       "Content-Type: application/json\r\nContent-Length: 10000\r\n\r\n", 401},
+  };
+  for (const auto& [what, head, early] : cases) {
+    SCOPED_TRACE(what);
+    const std::vector<int> statuses = rawStatuses(service_.port(), head + body + next);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses[0], early);
+    // Either the connection ends after the early answer, or the next request is read as sent.
+    if (statuses.size() > 1) {
+      EXPECT_EQ(statuses, (std::vector<int>{early, 200}));
+    }
+  }
+}
+
+TEST_F(ReleaseServiceTest, AShareUrlAnswersARangeWithTheWholeFile) {
+  const std::string bytes = buildBytes(5000);
+  const Signed s = signedUrl("app.apk", bytes.size());
+  ASSERT_EQ(put(s.target, bytes), 200);
+  const std::string share = release(s.id).second.substr(service_.origin().size());
+  auto cli = client();
+  for (const std::string range : {"bytes=0-0", "bytes=99999999-", "bytes=10-20,30-40"}) {
+    SCOPED_TRACE(range);
+    const auto res = cli.Get(share, httplib::Headers{{"Range", range}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << "a 200 carries every byte, never a part";
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(res->body == bytes);
+  }
+}
+
 TEST_F(ReleaseServiceTest, TheLogHasOneLinePerRequestAndNeitherKeysNorSignatures) {
   const Signed s = signedUrl("app.apk", 4);
   put(s.target, "PK\x03\x04");
   const std::string shareUrl = release(s.id).second;
   auto cli = client();
   cli.Get(shareUrl.substr(service_.origin().size()));
-  cli.Get(kBase + "/apiKey/healthCheck", {{"Authorization", "Bearer wrong-key-Zz9"}});
+  cli.Get(kBase + "/apiKey/healthCheck", httplib::Headers{{"Authorization", "Bearer wrong-key-Zz9"}});
 
   // A line is written once its answer has gone, so lines of quick requests may swap places.
   auto lines = service_.logLines(5);
@@ -366,14 +445,14 @@ class SlowClients {
     connected_.count_down();
     EXPECT_GE(sock, 0);
     if (sock < 0) return;
-    ::send(sock, start.data(), start.size(), MSG_NOSIGNAL);
+    ::send(sock, start.data(), start.size(), 0);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!stop_ && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       char answer[4096];
       const ssize_t read = ::recv(sock, answer, sizeof answer, MSG_DONTWAIT);
       const bool ended = read == 0 || (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
-                         (::send(sock, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN);
+                         (::send(sock, "a", 1, MSG_DONTWAIT) < 0 && errno != EAGAIN);
       if (ended) {
         ++closed_;
         break;
@@ -421,8 +500,8 @@ int healthCheckStatus(const RunningService& service, bool tls) {
 
 TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndOthersStillAnswered) {
   const drovix::testing::TestCertificate cert;
-  // More slow clients than httplib's pool has workers.
-  const size_t count = CPPHTTPLIB_THREAD_POOL_COUNT + 2;
+  // More slow clients than the service has threads.
+  const size_t count = 12;
   const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   struct Case {
     std::string what;
@@ -478,6 +557,35 @@ TEST(ReleaseServiceSlowClientTest, AnUploadThatKeepsItsPaceArrivesWholeLongAfter
       "application/octet-stream");
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200) << res->body;
+}
+
+TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOneElseUp) {
+  RunningService::Setup setup;
+  setup.deadlines.head = std::chrono::seconds(20);  // each head comes well within it
+  RunningService service(setup);
+  const std::string head = "GET " + kBase + "/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 12; ++i) {
+    clients.emplace_back([&] {
+      const int sock = connectTo(service.port());
+      // One byte every 20 ms, head after head on one kept connection; answers are left unread.
+      for (size_t at = 0; sock >= 0 && !stop; at = (at + 1) % head.size()) {
+        if (::send(sock, &head[at], 1, 0) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (sock >= 0) ::close(sock);
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // drovix's key check gives up after 5 s.
+  httplib::Client cli("127.0.0.1", service.port());
+  cli.set_read_timeout(5, 0);
+  const auto res = cli.Get(kBase + "/apiKey/healthCheck", kAuth);
+  stop = true;
+  for (auto& client : clients) client.join();
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 200);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ std::string printable(const std::string& text, size_t limit) {
 
 }  // namespace
 
-std::string requestLine(const httplib::Request& request, const httplib::Response& response) {
-  return printable(request.remote_addr, 64) + " " + printable(request.method, 16) + " " +
-         printable(request.path, 200) + " " + std::to_string(response.status);
+std::string requestLine(const Request& request, int status) {
+  return printable(request.remoteAddress, 64) + " " + printable(request.method, 16) + " " +
+         printable(request.path, 200) + " " + std::to_string(status);
 }
 
 }  // namespace drovix::release_service

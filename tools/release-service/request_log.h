@@ -1,8 +1,8 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <string>
+
+#include "http_exchange.h"
 
 namespace drovix::release_service {
 
@@ -10,6 +10,6 @@ namespace drovix::release_service {
 /// status. The query (which holds upload signatures) and the headers (which
 /// hold API keys) are left out; bytes of the path that could act on a
 /// terminal are written as \xNN escapes.
-std::string requestLine(const httplib::Request& request, const httplib::Response& response);
+std::string requestLine(const Request& request, int status);
 
 }  // namespace drovix::release_service

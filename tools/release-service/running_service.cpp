@@ -5,7 +5,8 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "deadline_server.h"
+#include "request_log.h"
+#include "test_helpers.h"
 
 namespace drovix::release_service::testing {
 
@@ -14,12 +15,10 @@ RunningService::RunningService(Setup setup) {
   if (!::mkdtemp(dir.data())) throw std::runtime_error("cannot make a storage directory");
   storage_ = dir;
 
+  auto listener = listenOn("127.0.0.1", 0);
+  if (!listener.ok()) throw std::runtime_error(listener.error().message());
+  port_ = listener->port;
   const bool tls = !setup.certFile.empty();
-  server_ = makeServer(setup.deadlines, setup.certFile, setup.keyPemFile);
-  // A stalled body is given up after a second rather than the default five.
-  server_->set_read_timeout(1, 0);
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("release service cannot listen on 127.0.0.1");
   origin_ = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 
   ServiceSettings settings;
@@ -30,19 +29,26 @@ RunningService::RunningService(Setup setup) {
   settings.now = [this] { return now_.load(); };
   store_ = std::make_unique<UploadStore>(storage_);
   service_ = std::make_unique<ReleaseService>(settings, ApiKeys({kKey, "second-key"}), *store_, UrlSigner());
-  service_->mount(*server_, [this](const std::string& line) {
-    std::lock_guard lock(mutex_);
-    log_.push_back(line);
-    logged_.notify_all();
-  });
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // A stop before the loop runs would be missed, and the join would wait forever.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  HttpServer::Settings http;
+  http.deadlines = setup.deadlines;
+  if (tls) {
+    http.certificatePem = drovix::testing::readFile(setup.certFile);
+    http.keyPem = drovix::testing::readFile(setup.keyPemFile);
+  }
+  auto server = HttpServer::start(
+      *listener, http, [this](const Request& request) { return service_->handle(request); },
+      [this](const Request& request, int status) {
+        std::lock_guard lock(mutex_);
+        log_.push_back(requestLine(request, status));
+        logged_.notify_all();
+      });
+  if (!server.ok()) throw std::runtime_error(server.error().message());
+  server_ = std::move(*server);
 }
 
 RunningService::~RunningService() {
-  server_->stop();
-  thread_.join();
+  server_.reset();
   std::error_code ec;
   std::filesystem::remove_all(storage_, ec);
 }

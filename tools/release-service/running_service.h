@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,10 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client_deadlines.h"
+#include "http_server.h"
 #include "service.h"
 #include "upload_store.h"
 
@@ -50,8 +48,7 @@ class RunningService {
   std::atomic<std::int64_t> now_{kStart};
   std::unique_ptr<UploadStore> store_;
   std::unique_ptr<ReleaseService> service_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  std::unique_ptr<HttpServer> server_;
   int port_ = 0;
   std::string origin_;
   mutable std::mutex mutex_;

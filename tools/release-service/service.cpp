@@ -1,17 +1,13 @@
 #include "service.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
-#include <memory>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "file_name.h"
 #include "part_file.h"
-#include "request_log.h"
 
 namespace drovix::release_service {
 namespace {
@@ -22,14 +18,9 @@ constexpr size_t kMaxJsonBody = 64 * 1024;
 constexpr std::string_view kUploadPrefix = "/upload/";
 constexpr std::string_view kSharePrefix = "/s/";
 
-void reply(httplib::Response& response, int status, const json& body) {
-  response.status = status;
-  response.set_content(body.dump(), "application/json");
-}
+Answer reply(int status, const json& body) { return Answer{status, {}, "application/json", body.dump(), {}}; }
 
-void fail(httplib::Response& response, int status, const std::string& reason) {
-  reply(response, status, json{{"error", reason}});
-}
+Answer fail(int status, const std::string& reason) { return reply(status, json{{"error", reason}}); }
 
 /// Ids and tokens are 16 random bytes as lower-case hex; anything else is unknown.
 bool isToken(std::string_view text) {
@@ -45,55 +36,97 @@ std::optional<std::uint64_t> decimal(std::string_view text) {
   return value;
 }
 
-/// The value of a header or query parameter given exactly once.
-std::optional<std::string> single(size_t count, std::string value) {
-  if (count != 1) return std::nullopt;
-  return value;
+/// The value of a header given exactly once.
+std::optional<std::string> singleHeader(const Request& request, std::string_view name) {
+  if (request.headerCount(name) != 1) return std::nullopt;
+  return request.header(name);
 }
 
-enum class BodyRead { kOk, kTooLarge, kBroken };
-
-/// Whether the request says how its body ends. Without that the body would
-/// run to the end of the connection, which a client on keep-alive never closes.
-bool hasFramedBody(const httplib::Request& request) {
-  return request.has_header("Content-Length") ||
-         request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+/// The value of a query parameter given exactly once.
+std::optional<std::string> singleParam(const Request& request, std::string_view name) {
+  if (request.paramCount(name) != 1) return std::nullopt;
+  return request.param(name);
 }
 
-/// Reads a small request body whole; a body past `limit` bytes is refused as it arrives.
-BodyRead readSmallBody(const httplib::Request& request, const httplib::ContentReader& reader, size_t limit,
-                       std::string& body) {
-  if (!hasFramedBody(request)) return BodyRead::kOk;
-  bool tooLarge = false;
-  const bool ok = reader([&](const char* data, size_t size) {
-    if (body.size() + size > limit) {
-      tooLarge = true;
-      return false;
-    }
-    body.append(data, size);
-    return true;
-  });
-  if (tooLarge) return BodyRead::kTooLarge;
-  return ok ? BodyRead::kOk : BodyRead::kBroken;
+Answer unauthorized() {
+  Answer answer = fail(401, "invalid or missing API key");
+  answer.headers.push_back({"WWW-Authenticate", "Bearer"});
+  return answer;
+}
+
+bool isMultipart(const Request& request) {
+  return request.header("Content-Type").rfind("multipart/form-data", 0) == 0;
 }
 
 }  // namespace
 
+/// A small JSON body, read whole into memory, then answered by `answer`.
+class ReleaseService::JsonBody final : public BodyReader {
+ public:
+  explicit JsonBody(std::function<Answer(const std::string&)> answer) : answer_(std::move(answer)) {}
+
+  /// A chunked body gives no length first: it is cut off where it passes the limit.
+  bool take(std::string_view piece) override {
+    if (body_.size() + piece.size() > kMaxJsonBody) return false;
+    body_.append(piece);
+    return true;
+  }
+  Answer finish() override { return answer_(body_); }
+
+ private:
+  std::function<Answer(const std::string&)> answer_;
+  std::string body_;
+};
+
+/// An upload's bytes, written to its part file as they come. An upload that
+/// does not arrive whole is dropped, and its address can be used again.
+class ReleaseService::UploadBody final : public BodyReader {
+ public:
+  UploadBody(UploadStore& store, std::string id, std::uint64_t size)
+      : store_(store), id_(std::move(id)), size_(size), part_(store.partPath(id_)) {}
+  ~UploadBody() override {
+    if (!done_) store_.abandon(id_);
+  }
+
+  bool isOpen() const { return part_.isOpen(); }
+
+  /// A piece the disk refuses fails the upload; the rest of the body is
+  /// still read, so that the client gets its answer.
+  bool take(std::string_view piece) override {
+    if (!writeFailed_) writeFailed_ = !part_.write(piece.data(), piece.size());
+    received_ += piece.size();
+    return true;
+  }
+
+  Answer finish() override {
+    done_ = true;
+    const bool closed = part_.close();
+    if (writeFailed_ || !closed || received_ != size_) {
+      store_.abandon(id_);
+      return fail(500, "the upload cannot be stored");
+    }
+    if (!store_.commit(id_)) return fail(500, "the upload cannot be stored");
+    return reply(200, json{{"id", id_}, {"size", received_}});
+  }
+
+ private:
+  UploadStore& store_;
+  std::string id_;
+  std::uint64_t size_;
+  PartFile part_;
+  std::uint64_t received_ = 0;
+  bool writeFailed_ = false;
+  bool done_ = false;
+};
+
 ReleaseService::ReleaseService(ServiceSettings settings, ApiKeys keys, UploadStore& store, UrlSigner signer)
     : settings_(std::move(settings)), keys_(std::move(keys)), store_(store), signer_(std::move(signer)) {}
 
-void ReleaseService::mount(httplib::Server& server, std::function<void(const std::string&)> log) {
-  server.Get(".*", [this](const httplib::Request& rq, httplib::Response& rs) { get(rq, rs); });
-  // Bodies come through content readers, so that none is read into memory unasked.
-  server.Post(".*", [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& reader) {
-    post(rq, rs, reader);
-  });
-  server.Put(".*", [this](const httplib::Request& rq, httplib::Response& rs, const httplib::ContentReader& reader) {
-    put(rq, rs, reader);
-  });
-  server.set_logger([log = std::move(log)](const httplib::Request& rq, const httplib::Response& rs) {
-    log(requestLine(rq, rs));
-  });
+Handling ReleaseService::handle(const Request& request) {
+  if (request.method == "GET") return get(request);
+  if (request.method == "POST") return post(request);
+  if (request.method == "PUT") return put(request);
+  return fail(404, "not found");
 }
 
 std::int64_t ReleaseService::now() const {
@@ -102,171 +135,116 @@ std::int64_t ReleaseService::now() const {
       .count();
 }
 
-bool ReleaseService::authorized(const httplib::Request& request, httplib::Response& response) const {
-  if (request.get_header_value_count("Authorization") == 1 &&
-      keys_.acceptsAuthorization(request.get_header_value("Authorization"))) {
-    return true;
-  }
-  response.set_header("WWW-Authenticate", "Bearer");
-  fail(response, 401, "invalid or missing API key");
-  return false;
+bool ReleaseService::authorized(const Request& request) const {
+  const auto header = singleHeader(request, "Authorization");
+  return header && keys_.acceptsAuthorization(*header);
 }
 
-void ReleaseService::get(const httplib::Request& request, httplib::Response& response) {
+Handling ReleaseService::get(const Request& request) {
   const std::string_view path = request.path;
   if (path == settings_.basePath + "/apiKey/healthCheck") {
-    if (authorized(request, response)) reply(response, 200, json{{"status", "ok"}});
-  } else if (path.substr(0, kSharePrefix.size()) == kSharePrefix) {
-    share(std::string(path.substr(kSharePrefix.size())), response);
-  } else {
-    fail(response, 404, "not found");
+    if (!authorized(request)) return unauthorized();
+    return reply(200, json{{"status", "ok"}});
   }
+  if (path.substr(0, kSharePrefix.size()) == kSharePrefix) return share(std::string(path.substr(kSharePrefix.size())));
+  return fail(404, "not found");
 }
 
-void ReleaseService::post(const httplib::Request& request, httplib::Response& response,
-                          const httplib::ContentReader& reader) {
+Handling ReleaseService::post(const Request& request) {
   const bool isSignedUrl = request.path == settings_.basePath + "/apiKey/releaseSignedUrl";
   const bool isRelease = request.path == settings_.basePath + "/apiKey/release";
-  if (!isSignedUrl && !isRelease) return fail(response, 404, "not found");
-  if (!authorized(request, response)) return;
-  if (request.is_multipart_form_data()) return fail(response, 415, "the body must be JSON");
-  std::string body;
-  switch (readSmallBody(request, reader, kMaxJsonBody, body)) {
-    case BodyRead::kTooLarge: return fail(response, 413, "the body is too large");
-    case BodyRead::kBroken: return fail(response, 400, "the body did not arrive whole");
-    case BodyRead::kOk: break;
+  if (!isSignedUrl && !isRelease) return fail(404, "not found");
+  if (!authorized(request)) return unauthorized();
+  if (isMultipart(request)) return fail(415, "the body must be JSON");
+  if (const auto length = decimal(request.header("Content-Length")); length && *length > kMaxJsonBody) {
+    return fail(413, "the body is too large");
   }
-  if (isSignedUrl) signedUrl(body, response);
-  else release(body, response);
+  if (isSignedUrl) return std::make_unique<JsonBody>([this](const std::string& body) { return signedUrl(body); });
+  return std::make_unique<JsonBody>([this](const std::string& body) { return release(body); });
 }
 
-void ReleaseService::signedUrl(const std::string& body, httplib::Response& response) {
+Answer ReleaseService::signedUrl(const std::string& body) {
   const json request = json::parse(body, nullptr, false);
-  if (!request.is_object()) return fail(response, 400, "the body must be a JSON object");
+  if (!request.is_object()) return fail(400, "the body must be a JSON object");
   const auto name = request.find("fileName");
-  if (name == request.end() || !name->is_string()) return fail(response, 400, "fileName must be a string");
+  if (name == request.end() || !name->is_string()) return fail(400, "fileName must be a string");
   const std::string fileName = name->get<std::string>();
-  if (const auto problem = fileNameProblem(fileName)) return fail(response, 400, *problem);
+  if (const auto problem = fileNameProblem(fileName)) return fail(400, *problem);
   const auto size = request.find("fileSize");
   if (size == request.end() || !size->is_number_unsigned()) {
-    return fail(response, 400, "fileSize must be a whole number of bytes");
+    return fail(400, "fileSize must be a whole number of bytes");
   }
   const std::uint64_t fileSize = size->get<std::uint64_t>();
   if (fileSize > settings_.maxFileSize) {
-    return fail(response, 413, "fileSize is over the limit of " + std::to_string(settings_.maxFileSize) + " bytes");
+    return fail(413, "fileSize is over the limit of " + std::to_string(settings_.maxFileSize) + " bytes");
   }
 
   const std::string id = store_.create(fileName, fileSize);
   const std::int64_t expires = now() + settings_.urlTtlSeconds;
   const std::string url = settings_.publicUrl + std::string(kUploadPrefix) + id +
                           "?expires=" + std::to_string(expires) + "&signature=" + signer_.sign(id, expires);
-  reply(response, 200, json{{"url", url}, {"id", id}});
+  return reply(200, json{{"url", url}, {"id", id}});
 }
 
-void ReleaseService::release(const std::string& body, httplib::Response& response) {
+Answer ReleaseService::release(const std::string& body) {
   const json request = json::parse(body, nullptr, false);
-  if (!request.is_object()) return fail(response, 400, "the body must be a JSON object");
+  if (!request.is_object()) return fail(400, "the body must be a JSON object");
   const auto id = request.find("apkUrlUUID");
-  if (id == request.end() || !id->is_string()) return fail(response, 400, "apkUrlUUID must be a string");
+  if (id == request.end() || !id->is_string()) return fail(400, "apkUrlUUID must be a string");
   std::string token;
   switch (store_.release(id->get<std::string>(), token)) {
-    case UploadStore::Release::kUnknown: return fail(response, 404, "no such upload");
-    case UploadStore::Release::kNotStored: return fail(response, 409, "the upload has not arrived");
+    case UploadStore::Release::kUnknown: return fail(404, "no such upload");
+    case UploadStore::Release::kNotStored: return fail(409, "the upload has not arrived");
     case UploadStore::Release::kReleased: break;
   }
-  reply(response, 200, json{{"data", {{"url", settings_.publicUrl + std::string(kSharePrefix) + token}}}});
+  return reply(200, json{{"data", {{"url", settings_.publicUrl + std::string(kSharePrefix) + token}}}});
 }
 
-void ReleaseService::put(const httplib::Request& request, httplib::Response& response,
-                         const httplib::ContentReader& reader) {
+Handling ReleaseService::put(const Request& request) {
   const std::string_view path = request.path;
-  if (path.substr(0, kUploadPrefix.size()) != kUploadPrefix) return fail(response, 404, "not found");
+  if (path.substr(0, kUploadPrefix.size()) != kUploadPrefix) return fail(404, "not found");
   const std::string id(path.substr(kUploadPrefix.size()));
-  if (!isToken(id)) return fail(response, 404, "not found");
+  if (!isToken(id)) return fail(404, "not found");
 
   // The signature is checked before the expiry, so that a changed expiry is a bad signature.
-  const auto expiresText = single(request.get_param_value_count("expires"), request.get_param_value("expires"));
-  const auto signature = single(request.get_param_value_count("signature"), request.get_param_value("signature"));
+  const auto expiresText = singleParam(request, "expires");
+  const auto signature = singleParam(request, "signature");
   const auto expires = expiresText ? decimal(*expiresText) : std::nullopt;
   if (!expires || !signature || !signer_.verify(id, static_cast<std::int64_t>(*expires), *signature)) {
-    return fail(response, 403, "the upload signature is not valid");
+    return fail(403, "the upload signature is not valid");
   }
-  if (now() > static_cast<std::int64_t>(*expires)) return fail(response, 403, "the upload address has expired");
+  if (now() > static_cast<std::int64_t>(*expires)) return fail(403, "the upload address has expired");
 
   const auto upload = store_.find(id);
-  if (!upload) return fail(response, 404, "not found");
+  if (!upload) return fail(404, "not found");
   // A multipart body would be parsed into parts; an upload is the build's bytes as they are.
-  if (request.is_multipart_form_data()) return fail(response, 415, "the body must be the build file's bytes");
-  const auto lengthText =
-      single(request.get_header_value_count("Content-Length"), request.get_header_value("Content-Length"));
+  if (isMultipart(request)) return fail(415, "the body must be the build file's bytes");
+  const auto lengthText = singleHeader(request, "Content-Length");
   const auto length = lengthText ? decimal(*lengthText) : std::nullopt;
-  if (!length) return fail(response, 411, "Content-Length is required");
-  const std::uint64_t declared = *length;
-  if (declared != upload->size) {
-    // The body is left unread, so this connection cannot carry another request: the client is told so.
-    response.set_header("Connection", "close");
-    return fail(response, 400, "Content-Length " + std::to_string(declared) + " is not the declared fileSize " +
-                                   std::to_string(upload->size));
+  if (!length || request.headerCount("Transfer-Encoding") > 0) return fail(411, "Content-Length is required");
+  if (*length != upload->size) {
+    return fail(400, "Content-Length " + std::to_string(*length) + " is not the declared fileSize " +
+                         std::to_string(upload->size));
   }
 
   switch (store_.claim(id)) {
-    case UploadStore::Claim::kUnknown: return fail(response, 404, "not found");
-    case UploadStore::Claim::kBusy: return fail(response, 409, "this upload is arriving already");
-    case UploadStore::Claim::kAlreadyStored: return fail(response, 409, "this upload has arrived already");
+    case UploadStore::Claim::kUnknown: return fail(404, "not found");
+    case UploadStore::Claim::kBusy: return fail(409, "this upload is arriving already");
+    case UploadStore::Claim::kAlreadyStored: return fail(409, "this upload has arrived already");
     case UploadStore::Claim::kClaimed: break;
   }
-  PartFile part(store_.partPath(id));
-  if (!part.isOpen()) {
-    store_.abandon(id);
-    return fail(response, 500, "the upload cannot be stored");
-  }
-  std::uint64_t received = 0;
-  bool writeFailed = false;
-  const bool readWhole = reader([&](const char* data, size_t size) {
-    if (received + size > declared) return false;
-    if (!part.write(data, size)) {
-      writeFailed = true;
-      return false;
-    }
-    received += size;
-    return true;
-  });
-  const bool closed = part.close();
-  if (writeFailed || !closed) {
-    store_.abandon(id);
-    return fail(response, 500, "the upload cannot be stored");
-  }
-  if (!readWhole || received != declared) {
-    store_.abandon(id);
-    return fail(response, 400, "received " + std::to_string(received) + " of " + std::to_string(declared) + " bytes");
-  }
-  if (!store_.commit(id)) return fail(response, 500, "the upload cannot be stored");
-  reply(response, 200, json{{"id", id}, {"size", received}});
+  auto body = std::make_unique<UploadBody>(store_, id, upload->size);
+  if (!body->isOpen()) return fail(500, "the upload cannot be stored");  // its reader gives the claim back
+  return body;
 }
 
-void ReleaseService::share(const std::string& token, httplib::Response& response) {
+Answer ReleaseService::share(const std::string& token) {
   const auto download = isToken(token) ? store_.download(token) : std::nullopt;
-  if (!download) return fail(response, 404, "not found");
-  const int fd = ::open(download->path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    if (fd >= 0) ::close(fd);
-    return fail(response, 500, "the build cannot be read");
-  }
-  response.status = 200;
-  response.set_header("Content-Disposition", contentDisposition(download->fileName));
-  // Served piece by piece from the file, like the upload arrived.
-  auto file = std::shared_ptr<int>(new int(fd), [](int* f) {
-    ::close(*f);
-    delete f;
-  });
-  response.set_content_provider(
-      static_cast<size_t>(info.st_size), "application/octet-stream",
-      [file](size_t offset, size_t length, httplib::DataSink& sink) {
-        char buffer[64 * 1024];
-        const ssize_t n = ::pread(*file, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
-        return n > 0 && sink.write(buffer, static_cast<size_t>(n));
-      });
+  if (!download) return fail(404, "not found");
+  // The whole file, also when a Range is asked for: a 200 always carries every byte.
+  Answer answer{200, {{"Content-Disposition", contentDisposition(download->fileName)}}, "application/octet-stream", "",
+                download->path};
+  return answer;
 }
 
 }  // namespace drovix::release_service

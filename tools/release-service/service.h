@@ -1,12 +1,11 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "api_keys.h"
+#include "http_exchange.h"
 #include "upload_store.h"
 #include "url_signer.h"
 
@@ -20,7 +19,7 @@ struct ServiceSettings {
   std::function<std::int64_t()> now;  ///< seconds since the epoch; the system clock when empty
 };
 
-/// The release service's HTTP API, on an httplib server:
+/// The release service's HTTP API:
 ///   GET  <base>/apiKey/healthCheck        accepts a key (200) or not (401)
 ///   POST <base>/apiKey/releaseSignedUrl   {"fileName","fileSize"} -> {"url","id"}
 ///   PUT  /upload/<id>?expires=&signature= the build's bytes, streamed to disk
@@ -31,20 +30,23 @@ class ReleaseService {
  public:
   ReleaseService(ServiceSettings settings, ApiKeys keys, UploadStore& store, UrlSigner signer);
 
-  /// Routes `server`'s requests here and writes one `log` line per request.
-  /// The service must outlive the server.
-  void mount(httplib::Server& server, std::function<void(const std::string&)> log);
+  /// Answers a request from its head, or gives the reader of its body. Safe
+  /// to call from several threads at once.
+  Handling handle(const Request& request);
 
  private:
-  void get(const httplib::Request& request, httplib::Response& response);
-  void post(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader);
-  void put(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader);
+  class JsonBody;
+  class UploadBody;
 
-  void signedUrl(const std::string& body, httplib::Response& response);
-  void release(const std::string& body, httplib::Response& response);
-  void share(const std::string& token, httplib::Response& response);
+  Handling get(const Request& request);
+  Handling post(const Request& request);
+  Handling put(const Request& request);
 
-  bool authorized(const httplib::Request& request, httplib::Response& response) const;
+  Answer signedUrl(const std::string& body);
+  Answer release(const std::string& body);
+  Answer share(const std::string& token);
+
+  bool authorized(const Request& request) const;
   std::int64_t now() const;
 
   ServiceSettings settings_;

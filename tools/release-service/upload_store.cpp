@@ -4,6 +4,14 @@
 
 namespace drovix::release_service {
 
+UploadStore::UploadStore(std::filesystem::path dir) : dir_(std::move(dir)) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code removeError;  // a file that cannot go stays; the others still do
+    if (it->path().extension() == ".part") std::filesystem::remove(it->path(), removeError);
+  }
+}
+
 std::string UploadStore::create(std::string fileName, std::uint64_t size) {
   std::string id = randomHex(16);
   std::lock_guard lock(mutex_);

@@ -21,8 +21,9 @@ class UploadStore {
   enum class Claim { kClaimed, kUnknown, kBusy, kAlreadyStored };
   enum class Release { kReleased, kUnknown, kNotStored };
 
-  /// Uses `dir`, which must exist.
-  explicit UploadStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  /// Uses `dir`, which must exist. Part files left there by a service that
+  /// was killed mid-upload are removed: no record of them survived it.
+  explicit UploadStore(std::filesystem::path dir);
 
   /// Records a new upload that is still to arrive; returns its id.
   std::string create(std::string fileName, std::uint64_t size);

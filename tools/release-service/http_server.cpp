@@ -1,0 +1,231 @@
+#include "http_server.h"
+
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace drovix::release_service {
+namespace {
+
+/// Each thread polls its share of the connections; an upload's bytes are
+/// written to disk on it.
+constexpr unsigned kThreads = 4;
+
+/// The numeric address of a client, as the log shows it.
+std::string numericHost(const sockaddr* address) {
+  if (!address) return "";
+  const socklen_t length = address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  char host[NI_MAXHOST] = "";
+  if (::getnameinfo(address, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) return "";
+  return host;
+}
+
+MHD_Result collectField(void* fields, MHD_ValueKind, const char* name, const char* value) {
+  static_cast<std::vector<Field>*>(fields)->push_back({name, value ? value : ""});
+  return MHD_YES;
+}
+
+Request readHead(MHD_Connection* connection, const char* url, const char* method) {
+  Request request{method, url, "", {}, {}};
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectField, &request.headers);
+  MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &collectField, &request.params);
+  if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+    request.remoteAddress = numericHost(info->client_addr);
+  }
+  return request;
+}
+
+/// A response that sends a regular file from its first byte; null when it cannot be opened.
+MHD_Response* fileResponse(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    // The response closes the descriptor when it is destroyed.
+    if (MHD_Response* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), fd)) {
+      return response;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return nullptr;
+}
+
+MHD_Response* makeResponse(Answer& answer) {
+  MHD_Response* response = nullptr;
+  if (!answer.file.empty()) {
+    response = fileResponse(answer.file);
+    if (!response) answer = Answer{500, {}, "application/json", R"({"error":"the file cannot be read"})", {}};
+  }
+  if (!response) response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+  if (!response) return nullptr;
+  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+  for (const Field& header : answer.headers) MHD_add_response_header(response, header.name.c_str(), header.value.c_str());
+  return response;
+}
+
+/// Whole seconds, at least one: libmicrohttpd's own time-outs count in seconds.
+unsigned ceilSeconds(std::chrono::milliseconds duration) {
+  return static_cast<unsigned>(std::max<std::int64_t>(1, (duration.count() + 999) / 1000));
+}
+
+}  // namespace
+
+Result<Listener> listenOn(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* addresses = nullptr;
+  const std::string where = host + " port " + std::to_string(port);
+  if (const int code = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &addresses); code != 0) {
+    return Error("cannot listen on " + where + ": " + ::gai_strerror(code));
+  }
+  int lastErrno = 0;
+  for (const addrinfo* a = addresses; a; a = a->ai_next) {
+    const int sock = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+    if (sock < 0) {
+      lastErrno = errno;
+      continue;
+    }
+    ::fcntl(sock, F_SETFD, FD_CLOEXEC);
+    // A fixed port may still be held by a closed connection in TIME_WAIT.
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (::bind(sock, a->ai_addr, a->ai_addrlen) == 0 && ::listen(sock, SOMAXCONN) == 0 &&
+        ::getsockname(sock, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+      ::freeaddrinfo(addresses);
+      const auto boundPort = bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                                         : reinterpret_cast<sockaddr_in&>(bound).sin_port;
+      return Listener{sock, ntohs(boundPort)};
+    }
+    lastErrno = errno;
+    ::close(sock);
+  }
+  ::freeaddrinfo(addresses);
+  return Error("cannot listen on " + where + ": " + std::strerror(lastErrno));
+}
+
+/// One request in flight: its head, the reader of its body, and the status it got.
+struct HttpServer::Exchange {
+  Request request;
+  std::unique_ptr<BodyReader> body;
+  ConnectionWatch::Connection* connection = nullptr;
+  int status = 0;
+};
+
+/// libmicrohttpd's callbacks, each given the server as its closure.
+class HttpServer::Callbacks {
+ public:
+  static MHD_Result onRequest(void* server, MHD_Connection* connection, const char* url, const char* method,
+                              const char* /*version*/, const char* data, size_t* size, void** state) {
+    return request(*static_cast<HttpServer*>(server), connection, url, method, data, size, state);
+  }
+
+  static void onCompleted(void* serverPointer, MHD_Connection*, void** state, MHD_RequestTerminationCode code) {
+    auto& server = *static_cast<HttpServer*>(serverPointer);
+    // Its body reader, if the body never came whole, cleans up as it goes.
+    const std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*state));
+    *state = nullptr;
+    if (!exchange) return;
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) server.log_(exchange->request, exchange->status);
+    server.watch_.requestEnded(exchange->connection);
+  }
+
+  static void onConnection(void* serverPointer, MHD_Connection* connection, void** context,
+                           MHD_ConnectionNotificationCode code) {
+    auto& watch = static_cast<HttpServer*>(serverPointer)->watch_;
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      *context = watch.opened(info->connect_fd);
+    } else if (*context) {
+      watch.closed(static_cast<ConnectionWatch::Connection*>(*context));
+      *context = nullptr;
+    }
+  }
+
+ private:
+  static MHD_Result request(HttpServer& server, MHD_Connection* connection, const char* url, const char* method, const char* data,
+                                   size_t* size, void** state) {
+    auto* exchange = static_cast<Exchange*>(*state);
+    if (!exchange) {
+      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+      exchange = new Exchange{readHead(connection, url, method), nullptr,
+                              static_cast<ConnectionWatch::Connection*>(info->socket_context)};
+      *state = exchange;
+      server.watch_.headArrived(exchange->connection);
+      Handling handling = server.handler_(exchange->request);
+      if (auto* answer = std::get_if<Answer>(&handling)) return answerWith(server, connection, std::move(*answer), *exchange);
+      exchange->body = std::move(std::get<std::unique_ptr<BodyReader>>(handling));
+      return MHD_YES;
+    }
+    if (*size > 0) {
+      server.watch_.bodyArrived(exchange->connection, *size);
+      const bool wanted = exchange->body->take(std::string_view(data, *size));
+      *size = 0;
+      return wanted ? MHD_YES : MHD_NO;
+    }
+    return answerWith(server, connection, exchange->body->finish(), *exchange);
+  }
+
+  static MHD_Result answerWith(HttpServer& server, MHD_Connection* connection, Answer answer, Exchange& exchange) {
+    server.watch_.answering(exchange.connection);
+    MHD_Response* response = makeResponse(answer);
+    if (!response) return MHD_NO;
+    exchange.status = answer.status;
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+};
+
+HttpServer::HttpServer(Settings settings, Handler handler, Log log)
+    : settings_(std::move(settings)),
+      handler_(std::move(handler)),
+      log_(std::move(log)),
+      watch_(settings_.deadlines) {}
+
+Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Settings settings, Handler handler, Log log) {
+  const bool tls = !settings.certificatePem.empty();
+  if (tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+    ::close(listener.socket);
+    return Error("this libmicrohttpd was built without TLS");
+  }
+  std::unique_ptr<HttpServer> server(new HttpServer(std::move(settings), std::move(handler), std::move(log)));
+  HttpServer* self = server.get();
+  std::vector<MHD_OptionItem> options = {
+      {MHD_OPTION_LISTEN_SOCKET, listener.socket, nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, kThreads, nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Callbacks::onCompleted), self},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Callbacks::onConnection), self},
+      // Also ends an answer that the client has stopped reading.
+      {MHD_OPTION_CONNECTION_TIMEOUT, ceilSeconds(self->settings_.deadlines.bodyStep), nullptr},
+  };
+  if (tls) {
+    options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, self->settings_.certificatePem.data()});
+    options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, self->settings_.keyPem.data()});
+  }
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+  const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | (tls ? MHD_USE_TLS : 0);
+  self->daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::onRequest, self, MHD_OPTION_ARRAY,
+                                   options.data(), MHD_OPTION_END);
+  if (!self->daemon_) {
+    ::close(listener.socket);
+    return Error(tls ? "cannot serve HTTPS with this certificate and key" : "cannot start the HTTP server");
+  }
+  return server;
+}
+
+HttpServer::~HttpServer() {
+  if (daemon_) MHD_stop_daemon(daemon_);
+}
+
+}  // namespace drovix::release_service

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "client_deadlines.h"
+#include "connection_watch.h"
+#include "http_exchange.h"
+
+struct MHD_Daemon;
+
+namespace drovix::release_service {
+
+/// A socket bound and listening, and the port it got.
+struct Listener {
+  int socket = -1;
+  int port = 0;
+};
+
+/// Listens on `host` (a name or numeric address) and `port` (0: any free one).
+Result<Listener> listenOn(const std::string& host, int port);
+
+/// An HTTP/1.1 server (HTTPS with a certificate) on libmicrohttpd. Its
+/// threads wait on every connection at once, so a client that sends slowly
+/// holds no worker; the ConnectionWatch drops the ones that miss their
+/// deadlines all the same.
+class HttpServer {
+ public:
+  using Handler = std::function<Handling(const Request&)>;
+  /// Called once an answer has gone, with the request and its status.
+  using Log = std::function<void(const Request&, int status)>;
+
+  struct Settings {
+    ClientDeadlines deadlines;
+    std::string certificatePem;  ///< both set: HTTPS
+    std::string keyPem;
+  };
+
+  /// Serves `listener` (which it takes over) until destroyed.
+  static Result<std::unique_ptr<HttpServer>> start(Listener listener, Settings settings, Handler handler, Log log);
+  /// Stops taking connections and closes every one at once, idle or not.
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+ private:
+  struct Exchange;
+  class Callbacks;
+
+  HttpServer(Settings settings, Handler handler, Log log);
+
+  Settings settings_;
+  Handler handler_;
+  Log log_;
+  ConnectionWatch watch_;
+  MHD_Daemon* daemon_ = nullptr;
+};
+
+}  // namespace drovix::release_service

@@ -1,0 +1,137 @@
+// The release service's program: what it does at start and when told to stop.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_helpers.h"
+
+extern char** environ;
+
+namespace drovix::release_service {
+namespace {
+
+using drovix::testing::ScratchDirectory;
+
+// A send to a peer that has closed must fail, not end the test program
+// (the flag that would say so per call is Linux's alone).
+[[maybe_unused]] const bool kBrokenPipesIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+/// The service program started with `args`, its standard error in a file.
+class ServiceProcess {
+ public:
+  ServiceProcess(const ScratchDirectory& scratch, std::vector<std::string> args) : log_(scratch.path() / "service.log") {
+    args.insert(args.begin(), RELEASE_SERVICE_BIN);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, RELEASE_SERVICE_BIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ServiceProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  /// The port from its "listening on" line, once it is there (0 after 10 s without).
+  int port() const {
+    const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+),)");
+    for (int i = 0; i < 1000; ++i) {
+      std::smatch match;
+      const std::string log = drovix::testing::readFile(log_);
+      if (std::regex_search(log, match, listening)) return std::stoi(match[1]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  void signal(int number) const { ::kill(pid_, number); }
+
+  /// The exit status once it has ended (-1 when it did not end normally).
+  int exitStatus() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string log() const { return drovix::testing::readFile(log_); }
+
+ private:
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+};
+
+int connectTo(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const timeval patience{10, 0};  // only against a hang
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return sock;
+  ::close(sock);
+  return -1;
+}
+
+/// Sends a request for an unknown share URL; true when an answer came.
+bool answered(int sock) {
+  const std::string request = "GET /s/00000000000000000000000000000000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  char answer[4096];
+  return ::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size()) &&
+         ::recv(sock, answer, sizeof answer, 0) > 0;
+}
+
+TEST(ReleaseServiceProgramTest, PartFilesLeftByAKilledServiceAreRemovedAtStart) {
+  const ScratchDirectory scratch("release-service-program");
+  const auto storage = scratch.path() / "storage";
+  std::filesystem::create_directories(storage);
+  drovix::testing::writeFile(storage / "0123456789abcdef0123456789abcdef.part", "PK half an upload");
+  drovix::testing::writeFile(storage / "notes.txt", "not the service's");
+  ServiceProcess service(scratch, {"--port", "0", "--key", "k", "--storage", storage.string()});
+  ASSERT_NE(service.port(), 0) << service.log();
+  EXPECT_FALSE(std::filesystem::exists(storage / "0123456789abcdef0123456789abcdef.part"));
+  EXPECT_TRUE(std::filesystem::exists(storage / "notes.txt"));
+}
+
+TEST(ReleaseServiceProgramTest, AfterSigtermAnIdleKeptConnectionIsServedNoMore) {
+  const ScratchDirectory scratch("release-service-program");
+  ServiceProcess service(scratch, {"--port", "0", "--key", "k"});
+  const int port = service.port();
+  ASSERT_NE(port, 0) << service.log();
+  const int kept = connectTo(port);
+  ASSERT_TRUE(answered(kept));
+  service.signal(SIGTERM);
+  // Once new connections are refused, the service has taken the signal.
+  for (int i = 0; i < 1000; ++i) {
+    const int probe = connectTo(port);
+    if (probe < 0) break;
+    ::close(probe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(answered(kept)) << "a request on a connection kept from before the stop";
+  ::close(kept);
+  EXPECT_EQ(service.exitStatus(), 0) << service.log();
+}
+
+}  // namespace
+}  // namespace drovix::release_service
