@@ -193,6 +193,28 @@ struct Transfer {
   }
 };
 
+/// Only http and https, for the request and every redirect. The named form
+/// arrived in libcurl 7.85 and deprecated the bitmask; a binary built with
+/// newer headers than the libcurl it runs with (7.81 on Ubuntu 22.04) gets
+/// the named form refused, and then sets the bitmask, which every libcurl
+/// drovix runs with takes. False when neither was taken.
+bool limitToHttp(CURL* h) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+  if (curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK) {
+    return true;
+  }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+  constexpr long kHttpOnly = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+  return curl_easy_setopt(h, CURLOPT_PROTOCOLS, kHttpOnly) == CURLE_OK &&
+         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, kHttpOnly) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075500
+#pragma GCC diagnostic pop
+#endif
+}
+
 }  // namespace
 
 Result<HttpRequest> HttpRequest::make(std::string method, std::string url, std::string_view secret) {
@@ -251,15 +273,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   curl_easy_setopt(h, CURLOPT_URL, request.url_.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->timeout.count()));
-  // The named form arrived in libcurl 7.85, which deprecated the bitmask; the
-  // libcurl of macOS's SDK (what CMake finds there) may be older.
-#if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
+  if (!limitToHttp(h)) return noAnswer("libcurl refused to limit the request to http and https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "drovix/" DROVIX_VERSION);
