@@ -146,6 +146,13 @@ void Program::loop() {
     }
     if (dirty_ && Clock::now() >= nextTick_) draw();
     if (fds[0].revents & POLLIN) handleSignals();
+    if (ending_ == Ending::kNone && inputOpen_ && (fds[2].revents & (POLLNVAL | POLLERR))) {
+      // A device poll() cannot wait on (macOS's /dev/tty): a read would
+      // block until a key came, and the screen would freeze till then.
+      ending_ = Ending::kError;
+      error_ = "program was killed: error waiting for input: the terminal cannot be waited on";
+      return;
+    }
     if (ending_ == Ending::kNone && inputOpen_ && fds[2].revents) readInput();
     if (ending_ == Ending::kNone && (fds[1].revents & POLLIN)) takeMessages();
   }

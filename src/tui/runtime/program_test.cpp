@@ -5,6 +5,7 @@
 #include "tui/runtime/program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -186,6 +187,23 @@ TEST(Run, EndsWithoutWaitingForRunningCommands) {
   gate->cancel();
   EXPECT_EQ(out.error, std::nullopt);
   EXPECT_EQ(std::find(model.calls.begin(), model.calls.end(), "note late"), model.calls.end());
+}
+
+TEST(Run, AnInputThatPollCannotWaitOnEndsTheRunInsteadOfBlockingInRead) {
+  TestTerminal term(30, 5);
+  // Its own descriptor of the terminal, closed under the running loop: then
+  // poll() answers POLLNVAL for it, as macOS's does for /dev/tty.
+  const int input = ::dup(term.terminal());
+  Recorder model;
+  model.onInit = [input](Recorder&) {
+    return Cmd([input] {
+      ::close(input);
+      return Msg(Note{"closed"});
+    });
+  };
+  const Result<void> ran = run(model, {input, term.terminal()});
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error(), "program was killed: error waiting for input: the terminal cannot be waited on");
 }
 
 TEST(Run, AnExceptionFromTheModelEndsTheRunAsAPanic) {
