@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a configured and built tree into a temporary
-# directory and checks what it holds: drovix and its manual page, nothing of
-# the tests or the local release service, and library dependencies.
+# directory and checks what it holds: drovix, its manual page, copyright and
+# changelog, nothing of the tests or the local release service, and its
+# dependencies; then lintian's verdict, where lintian is installed.
 # Usage: package_contents_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -16,7 +17,8 @@ deb=$(ls "$out"/*.deb)
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
 files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
-expected=$(printf '%s\n' ./usr/bin/drovix ./usr/share/man/man1/drovix.1)
+expected=$(printf '%s\n' ./usr/bin/drovix ./usr/share/doc/drovix/changelog.Debian.gz ./usr/share/doc/drovix/copyright \
+  ./usr/share/lintian/overrides/drovix ./usr/share/man/man1/drovix.1.gz)
 if [ "$files" != "$expected" ]; then
   printf 'the package holds:\n%s\nexpected exactly:\n%s\n' "$files" "$expected" >&2
   exit 1
@@ -24,3 +26,14 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libcurl' <<<"$depends" || { echo "no libcurl among the dependencies" >&2; exit 1; }
+grep -q 'ca-certificates' <<<"$depends" || { echo "no ca-certificates among the dependencies" >&2; exit 1; }
+version=$(dpkg-deb -f "$deb" Version)
+[[ "$version" == *-* ]] || { echo "version $version has no Debian revision" >&2; exit 1; }
+
+if command -v lintian >/dev/null 2>&1; then
+  if ! verdict=$(lintian --pedantic -I --fail-on error,warning "$deb" 2>&1); then
+    printf '%s\nlintian finds errors or warnings\n' "$verdict" >&2
+    exit 1
+  fi
+  echo "lintian: ${verdict:-no tags}"
+fi

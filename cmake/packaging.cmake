@@ -10,7 +10,36 @@ if(NOT drovix_man_title MATCHES "\"drovix ${PROJECT_VERSION}\"")
   message(FATAL_ERROR "docs/drovix.1: the .TH line must name \"drovix ${PROJECT_VERSION}\"")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/drovix.1")
-install(FILES "${PROJECT_SOURCE_DIR}/docs/drovix.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+if(APPLE)
+  install(FILES "${PROJECT_SOURCE_DIR}/docs/drovix.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+else()
+  # Debian's rules: the manual page and the changelog compressed the same way
+  # every time (-n: no name or time stamp), the copyright in the package's doc
+  # directory, and no section the program does not need.
+  find_program(DROVIX_GZIP gzip REQUIRED)
+  set(drovix_gzipped "")
+  foreach(pair "docs/drovix.1=drovix.1.gz" "cmake/debian/changelog=changelog.Debian.gz")
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 target)
+    add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/${target}"
+      COMMAND "${DROVIX_GZIP}" -9n -c "${PROJECT_SOURCE_DIR}/${source}" > "${PROJECT_BINARY_DIR}/${target}"
+      DEPENDS "${PROJECT_SOURCE_DIR}/${source}" VERBATIM)
+    list(APPEND drovix_gzipped "${PROJECT_BINARY_DIR}/${target}")
+  endforeach()
+  add_custom_target(drovix_compressed_docs ALL DEPENDS ${drovix_gzipped})
+  install(FILES "${PROJECT_BINARY_DIR}/drovix.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/debian/copyright" "${PROJECT_BINARY_DIR}/changelog.Debian.gz"
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/drovix")
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides"
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME drovix)
+  if(CMAKE_OBJCOPY)
+    # The compilers' version notes: the strip that packaging does leaves them.
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/drovix\")")
+  endif()
+endif()
 
 if(APPLE)
   set(CPACK_GENERATOR TGZ)
@@ -29,7 +58,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies (libcurl, yaml-cpp, utf8proc, ...) as dpkg-shlibdeps finds them in the binary.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+# Without trusted roots every request fails; and the oldest libcurl drovix works with.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.62.0)")
+# The Debian revision: the first packaging of this upstream version.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_STRIP_FILES ON)
 # Test builds and the local release service have no install rules: the package holds drovix and its man page.
 include(CPack)
