@@ -30,10 +30,11 @@ else()
   endforeach()
   add_custom_target(drovix_compressed_docs ALL DEPENDS ${drovix_gzipped})
   install(FILES "${PROJECT_BINARY_DIR}/drovix.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  # What only the Debian package holds: `cmake --install` leaves it out.
   install(FILES "${PROJECT_SOURCE_DIR}/cmake/debian/copyright" "${PROJECT_BINARY_DIR}/changelog.Debian.gz"
-          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/drovix")
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/drovix" COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES "${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides"
-          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME drovix)
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME drovix COMPONENT debian EXCLUDE_FROM_ALL)
   if(CMAKE_OBJCOPY)
     # The compilers' version notes: the strip that packaging does leaves them.
     install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
@@ -63,6 +64,12 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.62.0)")
 # The Debian revision: the first packaging of this upstream version.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_STRIP_FILES ON)
+if(NOT APPLE)
+  # One package of both components: the program, and the Debian doc files.
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+endif()
 # Test builds and the local release service have no install rules: the package holds drovix and its man page.
 include(CPack)
 
