@@ -45,6 +45,34 @@ TEST_F(FaultsTest, ConnectionClosedDuringTheUploadFailsTheUpload) {
   EXPECT_EQ(service.requests().size(), 2u) << "no release after a failed upload";
 }
 
+TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUpload) {
+  // Far more than the socket buffers hold, so that most of it is still to be
+  // read from the file when the host has taken the first piece.
+  const std::string build = kApk + std::string(32 << 20, 'b');
+  writeFile("big.apk", build);
+  RawPeer peer("127.0.0.1", [&build](int fd, RawPeer& p) {
+    p.readHead(fd);
+    p.readSome(fd, 100000);
+    {
+      std::fstream file("big.apk", std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(1000);
+      file << "rewritten in place";
+    }
+    if (p.readSome(fd, build.size() - 100000) == build.size() - 100000) {
+      const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+      ::send(fd, ok.data(), ok.size(), 0);
+    }
+  });
+  FakeReleaseService service;
+  service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
+  ProgramResult r = run(service.baseUrl(), {"big.apk"});
+  EXPECT_EQ(r.status, 1);
+  const std::string expected = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" +
+                               std::to_string(peer.port()) + "/up\": big.apk changed while it was being sent";
+  EXPECT_EQ(lastLog(r), expected) << r.err;
+  EXPECT_EQ(service.requests().size(), 2u) << "no release of a build that arrived as a mix of two";
+}
+
 TEST_F(FaultsTest, StalledUploadEndsAtTheTimeOut) {
   RawPeer peer("127.0.0.1", [](int fd, RawPeer& p) {
     p.readHead(fd);
@@ -359,8 +387,9 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
        false, "Upload failed: open builds/app.apk: not a regular file"},
       {"shrunk", "POST " + kSignedUrlRoute, [] { fs::resize_file("builds/app.apk", 100); }, true,
        "http: ContentLength=" + std::to_string(kApk.size()) + " with Body length 100"},
+      // Its first bytes are still the declared ones, but it is not the build that was checked.
       {"grown", "POST " + kSignedUrlRoute, [] { std::ofstream("builds/app.apk", std::ios::app) << "more bytes"; },
-       false, ""},
+       true, "builds/app.apk changed while it was being sent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@ Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fileError("stat", path, errno);
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return fileError("open", path, "not a regular file");
+  file.opened_ = stateOf(info);
   // Reads wait again as they always did: some file systems (FUSE) hand the
   // flag to their server, which may then answer "try again".
   const int flags = ::fcntl(fd, F_GETFL);
@@ -46,6 +47,21 @@ Result<std::int64_t> ReadOnlyFile::size() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
   return static_cast<std::int64_t>(info.st_size);
+}
+
+ReadOnlyFile::State ReadOnlyFile::stateOf(const struct stat& info) {
+  const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+#ifdef __APPLE__
+  return {info.st_size, nanoseconds(info.st_mtimespec), nanoseconds(info.st_ctimespec)};
+#else
+  return {info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+#endif
+}
+
+Result<bool> ReadOnlyFile::changedSinceOpen() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
+  return !(stateOf(info) == opened_);
 }
 
 Status ReadOnlyFile::rewind() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 #include "base/result.h"
 
 namespace drovix {
@@ -19,7 +21,10 @@ class ReadOnlyFile {
   /// reads to fail as they always did.
   static Result<ReadOnlyFile> open(const std::string& path);
 
-  ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept
+      : fd_(other.fd_), path_(std::move(other.path_)), opened_(other.opened_) {
+    other.fd_ = -1;
+  }
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
   ~ReadOnlyFile();
 
@@ -29,12 +34,27 @@ class ReadOnlyFile {
   Result<std::int64_t> size() const;
   /// Back to the first byte.
   Status rewind();
+  /// Whether the file is no longer as it was when opened: its size, its
+  /// modification time or its change time differs. A file rewritten in place
+  /// keeps its identity and its size; only the times tell.
+  Result<bool> changedSinceOpen() const;
+  const std::string& path() const { return path_; }
 
  private:
+  /// What tells a file's contents apart over time, short of reading them.
+  struct State {
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    friend bool operator==(const State&, const State&) = default;
+  };
+  static State stateOf(const struct stat& info);
+
   ReadOnlyFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
   int fd_;
   std::string path_;
+  State opened_;
 };
 
 }  // namespace drovix

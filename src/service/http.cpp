@@ -151,6 +151,15 @@ struct Transfer {
       setSendAtOnce(t.socket, false);
       t.joiningWrites = true;
     }
+    if (t.sent + static_cast<std::int64_t>(*got) == t.length) {
+      // The last piece goes only if every byte before it was the file as it
+      // was: one rewritten in place meanwhile would arrive as a mix of two.
+      Result<bool> changed = t.file->changedSinceOpen();
+      if (!changed.ok() || *changed) {
+        t.bodySent = changed.ok() ? Error(t.file->path() + " changed while it was being sent") : changed.error();
+        return CURL_READFUNC_ABORT;
+      }
+    }
     t.sent += static_cast<std::int64_t>(*got);
     if (t.sent == t.length) t.stopJoiningWrites();
     return *got;
