@@ -262,6 +262,18 @@ TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
             "Upload failed: upload to signed URL failed: Put \"ftp://[redacted]/x\": unsupported protocol scheme \"ftp\"");
 }
 
+TEST_F(FaultsTest, AKeyEchoedJsonEscapedOrPercentEncodedIsRedactedToo) {
+  const std::string key = "dx+Q7/k\xc3\xa4=<&>";  // "dx+Q7/kä=<&>"
+  FakeReleaseService service;
+  service.answer("GET", kBase + "/apiKey/healthCheck", 401,
+                 R"({"error":"unknown key dx+Q7\/k\u00E4=\u003c\u0026\u003e","query":"key=dx%2BQ7%2Fk%c3%a4%3D%3C%26%3E"})");
+  std::map<std::string, std::string> env = testBuildEnvironment(service.baseUrl());
+  env.emplace("DROVIX_API_KEY", key);
+  ProgramResult r = runProgram(DROVIX_TEST_BUILD_BIN, {"builds/app.apk"}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lastLog(r), R"(API key invalid: server rejected key (401): {"error":"unknown key [redacted]","query":"key=[redacted]"})");
+}
+
 TEST_F(FaultsTest, AKeyThatIsAlsoAWordLeavesOurOwnTextsAlone) {
   FakeReleaseService service;
   service.answer("GET", kBase + "/apiKey/healthCheck", 401, "unknown key");

@@ -3,11 +3,83 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/utf8.h"
+
 namespace drovix {
 
 namespace {
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+/// The value of the `digits` hexadecimal digits at `pos` (either case), or -1.
+long hexAt(std::string_view text, size_t pos, size_t digits) {
+  if (pos + digits > text.size()) return -1;
+  long value = 0;
+  for (size_t i = pos; i < pos + digits; ++i) {
+    if (!isHex(text[i])) return -1;
+    const auto c = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[i])));
+    value = value * 16 + (std::isdigit(c) ? c - '0' : c - 'a' + 10);
+  }
+  return value;
+}
+
+/// How JSON writes `c` as a two-character escape, or 0 when it has none.
+char jsonShortEscape(char32_t c) {
+  switch (c) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case '\b': return 'b';
+    case '\f': return 'f';
+    case '\n': return 'n';
+    case '\r': return 'r';
+    case '\t': return 't';
+    default: return 0;
+  }
+}
+
+/// Where a JSON escape of code point `c` at `pos` ends (\uXXXX, a surrogate
+/// pair for one past U+FFFF, or a short escape), or npos.
+size_t jsonEscapeEnd(std::string_view text, size_t pos, char32_t c) {
+  if (pos + 1 >= text.size() || text[pos] != '\\') return std::string_view::npos;
+  if (text[pos + 1] != 'u') {
+    const char shortForm = jsonShortEscape(c);
+    return shortForm != 0 && text[pos + 1] == shortForm ? pos + 2 : std::string_view::npos;
+  }
+  if (c <= 0xffff) return hexAt(text, pos + 2, 4) == static_cast<long>(c) ? pos + 6 : std::string_view::npos;
+  const long high = 0xd800 + ((c - 0x10000) >> 10), low = 0xdc00 + ((c - 0x10000) & 0x3ff);
+  const bool pair = hexAt(text, pos + 2, 4) == high && text.substr(pos + 6, 2) == "\\u" && hexAt(text, pos + 8, 4) == low;
+  return pair ? pos + 12 : std::string_view::npos;
+}
+
+/// Where one byte of a secret, as it is or percent-encoded, ends at `pos`, or npos.
+size_t byteEnd(std::string_view text, size_t pos, unsigned char byte) {
+  if (pos < text.size() && static_cast<unsigned char>(text[pos]) == byte) return pos + 1;
+  if (pos < text.size() && text[pos] == '%' && hexAt(text, pos + 1, 2) == byte) return pos + 3;
+  if (pos < text.size() && text[pos] == '+' && byte == ' ') return pos + 1;  // a form's space
+  return std::string_view::npos;
+}
+
+/// Where `secret` ends when it is spelt at `pos` in any of the ways servers
+/// echo text: as it is, each character JSON-escaped, each byte
+/// percent-encoded (either hex case), or a mix of these; npos when not.
+size_t secretEnd(std::string_view text, size_t pos, std::string_view secret) {
+  for (size_t s = 0; s < secret.size();) {
+    const Utf8Char c = decodeUtf8(secret, s);
+    const size_t length = c.length == 0 ? 1 : c.length;
+    if (const size_t end = c.length == 0 ? std::string_view::npos : jsonEscapeEnd(text, pos, c.codePoint);
+        end != std::string_view::npos) {
+      pos = end;
+    } else {
+      for (size_t b = s; b < s + length && pos != std::string_view::npos; ++b) {
+        pos = byteEnd(text, pos, static_cast<unsigned char>(secret[b]));
+      }
+      if (pos == std::string_view::npos) return pos;
+    }
+    s += length;
+  }
+  return pos;
+}
 
 }  // namespace
 
@@ -55,8 +127,14 @@ std::string redactUrl(const std::string& url) {
 std::string hideSecret(std::string text, std::string_view secret) {
   if (secret.empty()) return text;
   constexpr std::string_view kMark = "[redacted]";
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMark.size())) {
-    text.replace(at, secret.size(), kMark);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = secretEnd(text, at, secret);
+    if (end == std::string::npos) {
+      ++at;
+      continue;
+    }
+    text.replace(at, end - at, kMark);
+    at += kMark.size();
   }
   return text;
 }

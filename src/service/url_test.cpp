@@ -41,6 +41,28 @@ TEST(HideSecretTest, ReplacesEveryOccurrence) {
   }
 }
 
+TEST(HideSecretTest, ReplacesTheSpellingsEncodersGiveIt) {
+  const std::string key = "dx+Q7/k\xc3\xa4=<&>\xf0\x9f\x94\x91";  // "dx+Q7/kä=<&>🔑"
+  struct Case {
+    std::string what, text;
+  };
+  const Case cases[] = {
+      {"as it is", "dx+Q7/k\xc3\xa4=<&>\xf0\x9f\x94\x91"},
+      {"JSON, escaping the slash", "dx+Q7\\/k\xc3\xa4=<&>\xf0\x9f\x94\x91"},
+      {"JSON, as ASCII", "dx+Q7\\/k\\u00e4=\\u003c\\u0026\\u003e\\ud83d\\udd11"},
+      {"JSON, upper-case hex", "dx+Q7\\/k\\u00E4=\\u003C\\u0026\\u003E\\uD83D\\uDD11"},
+      {"percent-encoded", "dx%2BQ7%2Fk%C3%A4%3D%3C%26%3E%F0%9F%94%91"},
+      {"percent-encoded, lower-case hex", "dx%2bQ7%2fk%c3%a4%3d%3c%26%3e%f0%9f%94%91"},
+      {"only some characters encoded", "dx%2BQ7/k%C3%A4=%3C&%3E\xf0\x9f\x94\x91"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(hideSecret("key=" + c.text + ";", key), "key=[redacted];");
+  }
+  EXPECT_EQ(hideSecret("dx+Q7/k\\u00e5", "dx+Q7/k\xc3\xa4"), "dx+Q7/k\\u00e5") << "another character";
+  EXPECT_EQ(hideSecret("dx%2", "dx+"), "dx%2") << "an escape cut short";
+}
+
 TEST(HttpRequestTest, RefusesAddressesThatCannotBeParsed) {
   struct Case {
     std::string url, error;  // empty error: builds
