@@ -4,10 +4,12 @@
 // terminal.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -71,6 +73,26 @@ TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUpload) {
                                std::to_string(peer.port()) + "/up\": big.apk changed while it was being sent";
   EXPECT_EQ(lastLog(r), expected) << r.err;
   EXPECT_EQ(service.requests().size(), 2u) << "no release of a build that arrived as a mix of two";
+}
+
+TEST_F(FaultsTest, AnAcceptedUploadAnswerWhoseBodyStallsDoesNotHoldTheRun) {
+  std::atomic<bool> closedByDrovix{false};
+  RawPeer peer("127.0.0.1", [&closedByDrovix](int fd, RawPeer& p) {
+    p.readHead(fd);
+    p.readSome(fd, kApk.size());
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nx";
+    ::send(fd, answer.data(), answer.size(), 0);
+    // The other 99 bytes never come. Only against a hang: drovix closes at once.
+    pollfd hangUp{fd, POLLIN, 0};
+    char byte;
+    closedByDrovix = ::poll(&hangUp, 1, 20000) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+  });
+  FakeReleaseService service;
+  service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"}, {{kUploadTimeoutVariable, "60"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lastLog(r), "🎉 Upload complete!");
+  EXPECT_TRUE(closedByDrovix) << "the connection is closed once the answer's status and headers are in";
 }
 
 TEST_F(FaultsTest, StalledUploadEndsAtTheTimeOut) {

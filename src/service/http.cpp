@@ -81,7 +81,7 @@ struct Transfer {
     const size_t n = size * count;
     long status = 0;
     curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (!t.expected->keepBody && isAccepted(*t.expected, status)) {
+    if (t.expected->body != AcceptedBody::kKeep && isAccepted(*t.expected, status)) {
       t.drained += n;
       if (t.drained > kDrainLimit) {
         t.cutShort = true;
@@ -116,8 +116,23 @@ struct Transfer {
       t.redirecting = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     } else if (line == "\r\n" || line == "\n") {
       t.headersDone = true;
+      if (t.skipsBody()) {
+        t.cutShort = true;
+        return 0;  // ends the transfer here; libcurl closes the connection
+      }
     }
     return size * count;
+  }
+
+  /// Whether the answer whose headers just ended is accepted, has a body,
+  /// and that body is not wanted.
+  bool skipsBody() const {
+    if (expected->body != AcceptedBody::kSkip || redirecting) return false;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;  // unknown (chunked, or up to the connection's end)
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return isAccepted(*expected, status) && length != 0 && status != 204 && status != 304;
   }
 
   /// Whether a final answer's headers arrived, so that a failure since is one

@@ -61,11 +61,18 @@ class HttpRequest {
 };
 
 /// What a request expects of its answer, and how its failures read.
+/// What becomes of an accepted answer's body.
+enum class AcceptedBody {
+  kKeep,   ///< read into the response
+  kDrain,  ///< read and dropped, up to a limit, so that the connection can serve the next request
+  kSkip,   ///< not waited for: the answer is decided by its status, and the connection is closed
+};
+
 struct ExpectedAnswer {
   std::vector<long> accepted;   ///< the statuses that count as success
   std::string noAnswerPrefix;   ///< no answer: "<prefix>: <Method> \"<address>\": <cause>"
   std::string rejectedPrefix;   ///< any other status: "<prefix> (<status>): <body>"
-  bool keepBody = true;         ///< false: an accepted answer's body is drained and dropped
+  AcceptedBody body = AcceptedBody::kKeep;
 };
 
 /// An accepted answer: its status and, when it was asked for, its body,

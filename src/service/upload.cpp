@@ -53,7 +53,9 @@ Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, s
   }
   request.setBodyFile(&file, size, std::move(offer));
   request.setHeader("Content-Type", "application/octet-stream");
-  const ExpectedAnswer expected{{200, 201, 202}, "upload to signed URL failed", "upload to signed URL failed", false};
+  // Once the host has accepted the file, a body it stalls on must not hold the run.
+  const ExpectedAnswer expected{{200, 201, 202}, "upload to signed URL failed", "upload to signed URL failed",
+                                AcceptedBody::kSkip};
   DROVIX_TRY(client.perform(request, expected));
   return {};
 }

@@ -113,7 +113,7 @@ TEST_F(UploadSequenceTest, AcceptsExactlyTheStatusesOfEachRequest) {
   }
 }
 
-TEST_F(UploadSequenceTest, OneConnectionServesTheKeyCheckAndTheUploadWhateverIsDrained) {
+TEST_F(UploadSequenceTest, OneConnectionServesEveryRequestUnlessTheUploadAnswerHasABody) {
   struct Case {
     std::string name;
     size_t uploadAnswerBytes;
@@ -121,9 +121,10 @@ TEST_F(UploadSequenceTest, OneConnectionServesTheKeyCheckAndTheUploadWhateverIsD
   };
   const Case cases[] = {
       {"an empty upload answer", 0, 1},
-      {"an upload answer small enough to drain", 60 * 1024, 1},
-      // Not worth reading to the end: the connection is given up instead.
-      {"an upload answer too long to drain", 4 << 20, 2},
+      // The upload is decided by the status; its body is not waited for, and
+      // the connection it would have to be read from is given up.
+      {"a short upload answer", 100, 2},
+      {"a long upload answer", 4 << 20, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
