@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,19 +78,75 @@ bool stdoutIsTerminal() {
   std::_Exit(status);
 }
 
+/// Opens GITHUB_OUTPUT's file to append to, or says why not. Without
+/// blocking: a FIFO that nobody reads fails at once instead of holding the
+/// run. A regular file, a character device (/dev/stdout, /dev/null) or a FIFO
+/// with a reader is taken; anything else is not an output file.
+Result<int> openOutputFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return fileError("write", path, errno);
+  struct stat info {};
+  const bool opened = ::fstat(fd, &info) == 0;
+  if (opened && (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+    // From here a full pipe waits for its reader, as any write to it would.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  const int cause = errno;
+  ::close(fd);
+  return opened ? fileError("write", path, "not a regular file") : fileError("write", path, cause);
+}
+
+/// Whether the regular file `fd` has bytes and does not end with a line feed.
+/// The descriptor only writes; the file is read through one of its own,
+/// checked to be the same file.
+bool endsInsideALine(int fd, const std::string& path) {
+  struct stat written {};
+  if (::fstat(fd, &written) != 0 || !S_ISREG(written.st_mode) || written.st_size == 0) return false;
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (reader < 0) return false;
+  struct stat read {};
+  char last = '\n';
+  const bool inside = ::fstat(reader, &read) == 0 && read.st_dev == written.st_dev && read.st_ino == written.st_ino &&
+                      ::pread(reader, &last, 1, written.st_size - 1) == 1 && last != '\n';
+  ::close(reader);
+  return inside;
+}
+
+/// Writes all of `text` to `fd`: false with errno set when it cannot.
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 /// In a GitHub Actions step (GITHUB_OUTPUT names the step's output file),
 /// hands the share URL to later steps as the output "share_url". The URL
 /// comes from the network: made harmless, it stays on its one line and
-/// cannot set another output. A file that cannot be written is said in the
-/// log; the upload itself has succeeded.
+/// cannot set another output; and it starts a line of its own, so that an
+/// earlier output left without its line feed keeps its value. A file that
+/// cannot be written is said in the log; the upload itself has succeeded.
 void publishShareUrl(const std::string& shareUrl) {
   const char* outputFile = std::getenv("GITHUB_OUTPUT");
   if (outputFile == nullptr || *outputFile == '\0') return;
-  const std::string line = "share_url=" + harmless(shareUrl) + "\n";
-  std::FILE* out = std::fopen(outputFile, "a");
-  bool written = out != nullptr && std::fwrite(line.data(), 1, line.size(), out) == line.size();
-  if (out != nullptr && std::fclose(out) != 0) written = false;
-  if (!written) logLine("Could not write the share URL to GITHUB_OUTPUT: " + fileError("write", outputFile, errno).message());
+  const Result<int> opened = openOutputFile(outputFile);
+  if (!opened.ok()) {
+    logLine("Could not write the share URL to GITHUB_OUTPUT: " + opened.error().message());
+    return;
+  }
+  const int fd = *opened;
+  const std::string line = (endsInsideALine(fd, outputFile) ? "\n" : "") + std::string("share_url=") + harmless(shareUrl) + "\n";
+  bool written = writeAll(fd, line);
+  int cause = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    cause = errno;
+  }
+  if (!written) logLine("Could not write the share URL to GITHUB_OUTPUT: " + fileError("write", outputFile, cause).message());
 }
 
 /// The whole job without a screen: each step a log line, the first failure

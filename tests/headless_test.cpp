@@ -214,11 +214,36 @@ TEST_F(HeadlessTest, ACompleteUploadHandsItsShareUrlToLaterCiSteps) {
   }
 
   FakeReleaseService service;
-  ProgramResult unwritable = run(service.baseUrl(), {"builds/app.apk"}, {{"GITHUB_OUTPUT", "/nonexistent/output"}});
-  EXPECT_EQ(unwritable.status, 0) << "the upload itself succeeded";
-  const auto log = logMessages(unwritable.err);
-  ASSERT_EQ(log.size(), 7u) << unwritable.err;
-  EXPECT_EQ(log[5], "Could not write the share URL to GITHUB_OUTPUT: write /nonexistent/output: no such file or directory");
+  const std::string lastOutput = (dir_.path() / "no-line-feed").string();
+  writeFile(lastOutput, "foo=bar");
+  ProgramResult appended = run(service.baseUrl(), {"builds/app.apk"}, {{"GITHUB_OUTPUT", lastOutput}});
+  EXPECT_EQ(appended.status, 0) << appended.err;
+  EXPECT_EQ(readFile(lastOutput), std::string("foo=bar\nshare_url=") + FakeReleaseService::kShareUrl + "\n")
+      << "an earlier output left without its line feed keeps its value";
+
+  ProgramResult device = run(service.baseUrl(), {"builds/app.apk"}, {{"GITHUB_OUTPUT", "/dev/null"}});
+  EXPECT_EQ(logMessages(device.err).size(), 6u) << "a character device is an output file: " << device.err;
+
+  const std::string fifo = (dir_.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Unwritable {
+    std::string what, path, cause;
+  };
+  const Unwritable unwritables[] = {
+      {"a missing directory", "/nonexistent/output", "write /nonexistent/output: no such file or directory"},
+      {"a directory", dir_.path().string(), "write " + dir_.path().string() + ": is a directory"},
+      // Opened without blocking: the run does not wait for a reader that never comes.
+      {"a FIFO nobody reads", fifo, "write " + fifo + ": no such device or address"},
+  };
+  for (const auto& u : unwritables) {
+    SCOPED_TRACE(u.what);
+    ProgramResult unwritable = run(service.baseUrl(), {"builds/app.apk"}, {{"GITHUB_OUTPUT", u.path}});
+    EXPECT_EQ(unwritable.status, 0) << "the upload itself succeeded";
+    const auto log = logMessages(unwritable.err);
+    ASSERT_EQ(log.size(), 7u) << unwritable.err;
+    EXPECT_EQ(log[5], "Could not write the share URL to GITHUB_OUTPUT: " + u.cause);
+    EXPECT_EQ(log[6], "🎉 Upload complete!");
+  }
 }
 
 TEST_F(HeadlessTest, FileNamesAreSentEscapedAndPathsLoggedUnchanged) {
