@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <string.h>
 
+#include <thread>
+
 #include "headless_fixture.h"
 #include "raw_peer.h"
 #include "tmux_session.h"
@@ -71,6 +73,48 @@ TEST_F(ScreenTest, NarrowingAndWideningTheTerminalLeavesOneFrame) {
   }
   s->press("C-c");
   EXPECT_EQ(s->waitForExit(), 1);
+}
+
+TEST_F(ScreenTest, AStoppedScreenHandsTheTerminalBackAndTakesItAgainWhenContinued) {
+  FakeReleaseService service;
+  // A shell with job control, as a person's: drovix runs as its foreground
+  // job; once drovix has stopped, the shell waits for the test's word, then
+  // continues it in the foreground again (fg).
+  const std::string pidFile = (dir_.path() / "drovix.pid").string();
+  const std::string goOn = (dir_.path() / "go-on").string();
+  std::map<std::string, std::string> env{{"DROVIX_API_KEY", kKey}, {"TERM", "xterm-256color"}, {"PATH", "/usr/bin:/bin"}};
+  env.merge(testBuildEnvironment(service.baseUrl()));
+  TmuxSession s("/bin/bash",
+                {"-c", "set -m; \"$0\" & echo $! > \"$1\"; fg; while [ ! -e \"$2\" ]; do sleep 0.05; done; fg",
+                 DROVIX_TEST_BUILD_BIN, pidFile, goOn},
+                env);
+  ASSERT_TRUE(s.waitFor("Press Enter to enter file path")) << s.screen();
+  const auto raw = [&] { return s.modes().find(" -icanon ") != std::string::npos; };
+  ASSERT_TRUE(raw()) << s.modes();
+  EXPECT_FALSE(s.cursorVisible());
+
+  ::kill(std::stoi(readFile(pidFile)), SIGTSTP);
+  const auto handedBack = [&] {
+    for (int i = 0; i < 200 && (raw() || !s.cursorVisible()); ++i) std::this_thread::sleep_for(50ms);
+    return !raw() && s.cursorVisible();
+  };
+  EXPECT_TRUE(handedBack()) << "while stopped, the terminal is as drovix found it: " << s.modes();
+
+  writeFile(goOn, "");
+  // Drawn again, whole, below the first frame and what the shell wrote.
+  const auto frames = [&] {
+    const std::string screen = s.screen();
+    size_t n = 0;
+    for (size_t at = screen.find("API Key detected"); at != std::string::npos; at = screen.find("API Key detected", at + 1)) ++n;
+    return n;
+  };
+  for (int i = 0; i < 200 && frames() < 2; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(frames(), 2u) << s.screen();
+  EXPECT_TRUE(raw()) << s.modes();
+  EXPECT_FALSE(s.cursorVisible());
+  s.press("Escape");  // a key again, not "^["
+  EXPECT_GE(s.waitForExit(), 0) << s.screen();
+  EXPECT_FALSE(raw()) << "the modes put back at the end are the first ones";
 }
 
 TEST_F(ScreenTest, TypedPathUploadsAndPrintsTheClosingLines) {

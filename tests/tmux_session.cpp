@@ -89,4 +89,19 @@ int TmuxSession::pid() const {
   return -1;
 }
 
+bool TmuxSession::cursorVisible() const { return tmux("display-message -p -t main '#{cursor_flag}'") == "1\n"; }
+
+std::string TmuxSession::modes() const {
+  std::string tty = tmux("display-message -p -t main '#{pane_tty}'");
+  if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  const std::string command = "stty -a < " + quote(tty);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  ::pclose(pipe);
+  return out;
+}
+
 }  // namespace drovix::testing

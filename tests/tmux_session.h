@@ -38,6 +38,10 @@ class TmuxSession {
   int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
   /// The program's process id.
   int pid() const;
+  /// Whether the terminal shows its cursor.
+  bool cursorVisible() const;
+  /// The terminal's modes as `stty -a` prints them.
+  std::string modes() const;
 
  private:
   std::string tmux(const std::string& arguments) const;

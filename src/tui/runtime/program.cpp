@@ -77,6 +77,7 @@ class Program {
   void draw();
   void readInput();
   void handleSignals();
+  void suspend();
   void takeMessages();
   int msUntilTick() const;
   void skipPastTicks(Clock::time_point now);
@@ -241,10 +242,33 @@ void Program::handleSignals() {
       ending_ = Ending::kQuit;
       return;
     }
+    if (sig == SIGTSTP) {
+      suspend();
+      continue;
+    }
     const WindowSizeMsg size = terminal_.size();
     renderer_.resize(size.width, size.height);
     update(size);
   }
+}
+
+/// Job control's stop (kill -TSTP; Ctrl+Z is a key inside the screen): the
+/// terminal is handed back as a quit leaves it, and once the process is
+/// continued, taken again and the frame drawn whole below what the shell
+/// wrote meanwhile.
+void Program::suspend() {
+  terminal_.write("\r\n");
+  terminal_.write(kEndModes);
+  terminal_.restoreModes();
+  signals_.stopProcess();
+  if (Result<void> raw = terminal_.enterRawMode(); !raw.ok()) {
+    ending_ = Ending::kError;
+    error_ = "program was killed: " + raw.error();
+    return;
+  }
+  terminal_.write(kStartModes);
+  renderer_.startOver();
+  draw();
 }
 
 void Program::takeMessages() {

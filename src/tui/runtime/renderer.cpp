@@ -78,4 +78,11 @@ std::string Renderer::render(std::string_view frame) {
   return out;
 }
 
+void Renderer::startOver() {
+  drawn_ = false;
+  onScreen_ = true;
+  lastFrame_.clear();
+  lines_.clear();
+}
+
 }  // namespace tui

@@ -34,6 +34,11 @@ class Renderer {
   /// The bytes that draw `frame`, or none when it is the frame last drawn.
   std::string render(std::string_view frame);
 
+  /// Forgets what it drew: the next frame is drawn whole from the cursor's
+  /// line, as the first was. For when another program (a shell, while this
+  /// one was stopped) has written below the last frame.
+  void startOver();
+
  private:
   int width_ = 0;
   int height_ = 0;

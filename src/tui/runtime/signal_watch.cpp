@@ -45,6 +45,16 @@ SignalWatch::~SignalWatch() {
   close(write_);
 }
 
+void SignalWatch::stopProcess() {
+  struct sigaction stop = {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours = {};
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
 std::vector<int> SignalWatch::take() {
   std::vector<int> caught;
   unsigned char buf[64];

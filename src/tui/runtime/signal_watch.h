@@ -9,9 +9,10 @@
 
 namespace tui {
 
-/// While alive, catches SIGINT, SIGTERM and SIGWINCH and makes them readable
-/// from a pipe, so that the program loop can wait for them with poll. One
-/// watch at a time per process; the previous handlers come back at the end.
+/// While alive, catches SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGTSTP and
+/// makes them readable from a pipe, so that the program loop can wait for
+/// them with poll. One watch at a time per process; the previous handlers
+/// come back at the end.
 class SignalWatch {
  public:
   /// Installs the handlers; fails when the pipe cannot be made.
@@ -26,10 +27,15 @@ class SignalWatch {
   /// The signals caught since the last call, in order of arrival.
   std::vector<int> take();
 
+  /// Stops the process as a SIGTSTP would have, had it not been caught;
+  /// returns once the process is continued (at once when job control cannot
+  /// stop it, in a process group without a shell to continue it).
+  void stopProcess();
+
  private:
   SignalWatch(int read, int write) : read_(read), write_(write) {}
 
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
   const int read_;
   const int write_;
   struct sigaction previous_[std::size(kSignals)] = {};

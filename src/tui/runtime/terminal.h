@@ -23,7 +23,8 @@ class Terminal {
   /// input (or /dev/tty) and standard output.
   Result<void> open(int input, int output);
 
-  /// Puts the input into raw mode, remembering its modes.
+  /// Puts the input into raw mode. Its modes are remembered the first time
+  /// only: entering again after a stop keeps the ones to put back at the end.
   Result<void> enterRawMode();
 
   /// Puts the input's remembered modes back; does nothing the second time.
@@ -43,6 +44,7 @@ class Terminal {
   int output_ = -1;
   bool ownsInput_ = false;
   bool raw_ = false;
+  bool remembered_ = false;
   termios saved_ = {};
 };
 
