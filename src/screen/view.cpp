@@ -14,7 +14,8 @@ std::string UploadScreen::statusText() const {
     case Phase::kStartingUpload:
       return kStatusStarting;
     case Phase::kUploading:
-      return "✅ File valid: " + filePath + ". Starting upload...";
+      // The path was typed or pasted: its controls are shown, never obeyed.
+      return "✅ File valid: " + harmless(filePath) + ". Starting upload...";
     case Phase::kFailed:
     case Phase::kFailedAtPrompt:
       return failure->step == FailedStep::kCheck ? kStatusValidationFailed : kStatusUploadFailed;

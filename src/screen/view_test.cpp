@@ -91,5 +91,14 @@ TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
       << "the share URL stays on one line";
 }
 
+TEST_F(ViewTest, ATypedPathIsShownNeverObeyed) {
+  UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
+  m.phase = Phase::kUploading;
+  m.filePath = "builds/\xe2\x80\xaekpa.apk\x1b[2J";  // U+202E turns "apk" round
+  const std::string frame = m.view(ColorDepth::kNone);
+  EXPECT_EQ(frame.find('\x1b'), std::string::npos) << frame;
+  EXPECT_NE(frame.find("✅ File valid: builds/\\u202ekpa.apk\\x1b[2J. Starting upload..."), std::string::npos) << frame;
+}
+
 }  // namespace
 }  // namespace drovix
