@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include "headless_fixture.h"
@@ -93,6 +94,79 @@ TEST_F(FaultsTest, AnAcceptedUploadAnswerWhoseBodyStallsDoesNotHoldTheRun) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lastLog(r), "🎉 Upload complete!");
   EXPECT_TRUE(closedByDrovix) << "the connection is closed once the answer's status and headers are in";
+}
+
+/// A release service on a raw socket: the key check gets 200, and the
+/// signed-URL request gets `signedUrlAnswer` as it stands, then the connection ends.
+std::unique_ptr<RawPeer> serviceAnsweringSignedUrlWith(const std::string& signedUrlAnswer) {
+  return std::make_unique<RawPeer>("127.0.0.1", [signedUrlAnswer](int fd, RawPeer& p) {
+    for (std::string head = p.readHead(fd); !head.empty(); head = p.readHead(fd)) {
+      if (head.rfind("GET ", 0) == 0) {
+        const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        ::send(fd, ok.data(), ok.size(), 0);
+        continue;
+      }
+      const size_t length = head.find("Content-Length: ");
+      p.readSome(fd, length == std::string::npos ? 0 : std::stoul(head.substr(length + 16)));
+      ::send(fd, signedUrlAnswer.data(), signedUrlAnswer.size(), 0);
+      return;
+    }
+  });
+}
+
+TEST_F(FaultsTest, SignedUrlAnswersThatCannotBeReadSaySo) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  // libcurl's cause follows, in its own words, which differ between releases.
+  const std::string unread = "Upload failed: failed to parse signed URL response: the answer could not be read: Post \"";
+  const std::pair<std::string, std::string> answers[] = {
+      {"a chunk size too long to read", chunked + "ffffffffffffffffff\r\n{\"url\":"},
+      {"a negative chunk size", chunked + "-1\r\n{\"url\":"},
+      {"a chunk size past the end of the answer", chunked + "7fffffffffffffff\r\n{\"url\":\"http://x/\","},
+  };
+  for (const auto& [what, answer] : answers) {
+    SCOPED_TRACE(what);
+    auto service = serviceAnsweringSignedUrlWith(answer);
+    ProgramResult r = run(service->url(kBase), {"builds/app.apk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(startsWith(lastLog(r), unread + service->url(kSignedUrlRoute) + "\": ")) << r.err;
+  }
+
+  auto service = serviceAnsweringSignedUrlWith("HTTP/1.1 200 OK\r\nX-Long: " + std::string(120 * 1024, 'a') + "\r\n\r\n{}");
+  ProgramResult r = run(service->url(kBase), {"builds/app.apk"});
+  EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: failed to get signed URL: Post \"" + service->url(kSignedUrlRoute)))
+      << r.err;
+  EXPECT_EQ(lastLog(r).find("Out of memory"), std::string::npos) << r.err;
+}
+
+TEST_F(FaultsTest, AnUploadRedirectedToAGetSaysSo) {
+  FakeReleaseService service;
+  service.signUploadsTo(service.origin() + FakeReleaseService::kUploadPath);
+  service.answerWith("PUT", FakeReleaseService::kUploadPath, [](const httplib::Request&, httplib::Response& rs) {
+    rs.status = 303;
+    rs.set_header("Location", "/landing");
+  });
+  service.answer("GET", "/landing", 200, "welcome");
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lastLog(r), "Upload failed: upload to signed URL failed: the server redirected the upload to a GET "
+                        "request (303 See Other), which sends no file");
+}
+
+TEST_F(FaultsTest, NoFreeDescriptorIsNotAnUnreachableServer) {
+  FakeReleaseService service;
+  // At some limit the connection's socket is the first thing that cannot be
+  // opened; which one depends on the libraries' own descriptors.
+  bool seen = false;
+  for (int limit = 3; limit <= 10; ++limit) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    std::map<std::string, std::string> env = testBuildEnvironment(service.baseUrl());
+    env.emplace("DROVIX_API_KEY", kKey);
+    ProgramResult r = runProgram("/bin/sh", {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$1\"",
+                                             DROVIX_TEST_BUILD_BIN, "builds/app.apk"}, env);
+    EXPECT_EQ(r.err.find("Couldn't connect to server"), std::string::npos) << r.err;
+    seen = seen || r.err.find("no file descriptor is free for a connection (too many open files)") != std::string::npos;
+  }
+  EXPECT_TRUE(seen) << "no limit left the connection alone without a descriptor";
 }
 
 TEST_F(FaultsTest, StalledUploadEndsAtTheTimeOut) {

@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include "service/connection_pool.h"
@@ -75,6 +78,7 @@ struct Transfer {
   curl_socket_t socket = CURL_SOCKET_BAD;  // the connection the body goes over, where known
   bool joiningWrites = false;  // the socket may hold partial segments back
   Status bodySent;  // why the body could not be sent
+  bool redirectedToGet = false;  // the upload was sent on as a GET
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
@@ -114,6 +118,8 @@ struct Transfer {
       long status = 0;
       curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
       t.redirecting = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+      // libcurl follows a 303 with a GET, which carries no body.
+      if (status == 303 && t.file) t.redirectedToGet = true;
     } else if (line == "\r\n" || line == "\n") {
       t.headersDone = true;
       if (t.skipsBody()) {
@@ -133,6 +139,30 @@ struct Transfer {
     curl_off_t length = -1;  // unknown (chunked, or up to the connection's end)
     curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return isAccepted(*expected, status) && length != 0 && status != 204 && status != 304;
+  }
+
+  /// Why the transfer failed with `rc`, in words that fit what happened where
+  /// libcurl's own would mislead.
+  std::string failureCause(CURLcode rc, const char* errorText) const {
+    if (!bodySent.ok()) return bodySent.error().message();
+    // libcurl's limit on a header line reads as "Out of memory".
+    if (rc == CURLE_OUT_OF_MEMORY && !headersDone) return "the answer has a header larger than libcurl takes (100 KB)";
+    if (rc == CURLE_COULDNT_CONNECT) {
+      // libcurl reads a socket it could not make as a server it could not
+      // reach, and keeps no errno for it: a socket of our own tells.
+      long osError = 0;
+      curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
+      if (osError == 0) {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (probe >= 0) ::close(probe);
+        else osError = errno;
+      }
+      if (osError == EMFILE || osError == ENFILE) {
+        return std::string("no file descriptor is free for a connection (too many open files") +
+               (osError == ENFILE ? " in system)" : ")");
+      }
+    }
+    return errorText[0] ? errorText : curl_easy_strerror(rc);
   }
 
   /// Whether a final answer's headers arrived, so that a failure since is one
@@ -355,7 +385,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   curl_slist_free_all(headers);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
 
-  const std::string cause = !t.bodySent.ok() ? t.bodySent.error().message() : errorText[0] ? errorText : curl_easy_strerror(rc);
+  const std::string cause = t.failureCause(rc, errorText);
   const bool failed = rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.cutShort);
   // A body that could not be sent whole fails the request, whatever answer
   // the server gave to the part it got.
@@ -375,6 +405,10 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
     curl_off_t onWire = 0;
     curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &onWire);
     const std::int64_t sent = std::min<std::int64_t>(t.sent, onWire);
+    if (sent < t.length && t.redirectedToGet) {
+      return Error(expected.noAnswerPrefix + ": the server redirected the upload to a GET request (303 See Other), "
+                   "which sends no file");
+    }
     if (sent < t.length) {
       return Error(expected.noAnswerPrefix + ": the server answered before the whole file was sent (" +
                    std::to_string(sent) + " of " + std::to_string(t.length) + " bytes)");

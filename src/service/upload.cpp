@@ -32,7 +32,11 @@ Result<SignedUrlAnswer> askForSignedUrl(HttpClient& client, const std::string& k
   Result<SignedUrlAnswer> decoded = decodeSignedUrlAnswer(response.body);
   if (!decoded.ok()) {
     // Only the first value counts, so a long answer fails only if that is cut.
-    const Error cause = response.cut ? tooLarge() : Error(hideSecret(decoded.error().message(), key));
+    // An answer that broke off (a broken chunk, a dropped connection) is
+    // reported by why it could not be read, not by where the JSON stopped.
+    const Error cause = response.cut                ? tooLarge()
+                        : !response.bodyRead.ok() ? response.bodyRead.error().withPrefix("the answer could not be read")
+                                                  : Error(hideSecret(decoded.error().message(), key));
     return cause.withPrefix("failed to parse signed URL response");
   }
   if (decoded->url.empty() || decoded->id.empty()) return Error("invalid signed URL response: missing signedUrl or id");
