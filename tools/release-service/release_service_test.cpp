@@ -175,7 +175,8 @@ TEST_F(ReleaseServiceTest, RequestsWithoutAnAcceptedKeyGet401AndAJsonReason) {
       {"key without scheme", {{"Authorization", RunningService::kKey}}},
       {"other scheme", {{"Authorization", std::string("Basic ") + RunningService::kKey}}},
       {"key with one character more", {{"Authorization", std::string("Bearer ") + RunningService::kKey + "x"}}},
-      {"empty key", {{"Authorization", "Bearer "}}},
+      // No key after the scheme (a client may not send the blank that would end the value).
+      {"scheme without a key", {{"Authorization", "Bearer"}}},
   };
   const Signed s = signedUrl("app.apk", 4);
   ASSERT_EQ(put(s.target, "PK\x03\x04"), 200);
