@@ -232,23 +232,29 @@ void Program::readInput() {
 
 void Program::handleSignals() {
   for (const int sig : signals_.take()) {
-    if (sig == SIGINT) {
-      ending_ = Ending::kInterrupt;
-      return;
+    switch (sig) {
+      case SIGINT:
+        ending_ = Ending::kInterrupt;
+        return;
+      // A hang-up ends the run like a terminate request: the terminal's modes
+      // are put back for whoever holds it next.
+      case SIGTERM:
+      case SIGHUP:
+        ending_ = Ending::kQuit;
+        return;
+      case SIGTSTP:
+        suspend();
+        if (ending_ != Ending::kNone) return;
+        break;
+      case SIGWINCH: {
+        const WindowSizeMsg size = terminal_.size();
+        renderer_.resize(size.width, size.height);
+        update(size);
+        break;
+      }
+      default:  // the watch catches no other
+        break;
     }
-    // A hang-up ends the run like a terminate request: the terminal's modes
-    // are put back for whoever holds it next.
-    if (sig == SIGTERM || sig == SIGHUP) {
-      ending_ = Ending::kQuit;
-      return;
-    }
-    if (sig == SIGTSTP) {
-      suspend();
-      continue;
-    }
-    const WindowSizeMsg size = terminal_.size();
-    renderer_.resize(size.width, size.height);
-    update(size);
   }
 }
 
