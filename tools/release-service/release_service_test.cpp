@@ -40,38 +40,20 @@ std::string buildBytes(size_t size) {
   return bytes;
 }
 
-/// A new TCP connection to the service, or -1.
-int connectTo(int port) {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return sock;
-  ::close(sock);
-  return -1;
-}
 
 /// Sends `request` as it is on a new connection and returns the status code
 /// of the answer (0 when none came). The connection stays open for writing,
 /// as a stalled client's would.
 int rawStatus(int port, const std::string& request) {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  const timeval patience{30, 0};  // only against a hang: a working service answers at once
-  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int sock = connectToLoopback(port);
   std::string answer;
-  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::write(sock, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+  if (sock >= 0 && ::write(sock, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
     char buffer[4096];
     for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::read(sock, buffer, sizeof buffer)) > 0;) {
       answer.append(buffer, static_cast<size_t>(n));
     }
   }
-  ::close(sock);
+  if (sock >= 0) ::close(sock);
   if (answer.rfind("HTTP/1.1 ", 0) != 0) return 0;
   return std::stoi(answer.substr(9, 3));
 }
@@ -79,10 +61,8 @@ int rawStatus(int port, const std::string& request) {
 /// Sends `bytes` on a new connection and returns the status of every answer
 /// that came before the service closed it (or 10 s passed).
 std::vector<int> rawStatuses(int port, const std::string& bytes) {
-  const int sock = connectTo(port);
+  const int sock = connectToLoopback(port);
   if (sock < 0) return {};
-  const timeval patience{10, 0};  // only against a hang
-  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   std::string answers;
   if (::send(sock, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
     char buffer[4096];
@@ -442,7 +422,7 @@ class SlowClients {
 
  private:
   void dribble(int port, const std::string& start) {
-    const int sock = connectTo(port);
+    const int sock = connectToLoopback(port);
     connected_.count_down();
     EXPECT_GE(sock, 0);
     if (sock < 0) return;
@@ -569,7 +549,7 @@ TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOn
   std::vector<std::thread> clients;
   for (int i = 0; i < 12; ++i) {
     clients.emplace_back([&] {
-      const int sock = connectTo(service.port());
+      const int sock = connectToLoopback(service.port());
       // One byte every 20 ms, head after head on one kept connection; answers are left unread.
       for (size_t at = 0; sock >= 0 && !stop; at = (at + 1) % head.size()) {
         if (::send(sock, &head[at], 1, 0) != 1) break;

@@ -1,6 +1,10 @@
 #include "running_service.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -57,6 +61,19 @@ std::vector<std::string> RunningService::logLines(size_t count) const {
   std::unique_lock lock(mutex_);
   logged_.wait_for(lock, std::chrono::seconds(30), [&] { return log_.size() >= count; });
   return log_;
+}
+
+int connectToLoopback(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const timeval patience{10, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return sock;
+  ::close(sock);
+  return -1;
 }
 
 }  // namespace drovix::release_service::testing

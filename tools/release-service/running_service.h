@@ -56,4 +56,8 @@ class RunningService {
   std::vector<std::string> log_;
 };
 
+/// A new TCP connection to `port` on 127.0.0.1, or -1. A read from it gives
+/// up after 10 s, only against a hang.
+int connectToLoopback(int port);
+
 }  // namespace drovix::release_service::testing

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "running_service.h"
 #include "test_helpers.h"
 
 extern char** environ;
@@ -25,6 +26,7 @@ namespace drovix::release_service {
 namespace {
 
 using drovix::testing::ScratchDirectory;
+using testing::connectToLoopback;
 
 // A send to a peer that has closed must fail, not end the test program
 // (the flag that would say so per call is Linux's alone).
@@ -80,18 +82,6 @@ class ServiceProcess {
   pid_t pid_ = -1;
 };
 
-int connectTo(int port) {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const timeval patience{10, 0};  // only against a hang
-  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return sock;
-  ::close(sock);
-  return -1;
-}
 
 /// Sends a request for an unknown share URL; true when an answer came.
 bool answered(int sock) {
@@ -118,12 +108,12 @@ TEST(ReleaseServiceProgramTest, AfterSigtermAnIdleKeptConnectionIsServedNoMore) 
   ServiceProcess service(scratch, {"--port", "0", "--key", "k"});
   const int port = service.port();
   ASSERT_NE(port, 0) << service.log();
-  const int kept = connectTo(port);
+  const int kept = connectToLoopback(port);
   ASSERT_TRUE(answered(kept));
   service.signal(SIGTERM);
   // Once new connections are refused, the service has taken the signal.
   for (int i = 0; i < 1000; ++i) {
-    const int probe = connectTo(port);
+    const int probe = connectToLoopback(port);
     if (probe < 0) break;
     ::close(probe);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
