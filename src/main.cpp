@@ -139,14 +139,17 @@ void publishShareUrl(const std::string& shareUrl) {
     return;
   }
   const int fd = *opened;
-  const std::string line = (endsInsideALine(fd, outputFile) ? "\n" : "") + std::string("share_url=") + harmless(shareUrl) + "\n";
+  const std::string line =
+      (endsInsideALine(fd, outputFile) ? "\n" : "") + std::string("share_url=") + harmless(shareUrl) + "\n";
   bool written = writeAll(fd, line);
   int cause = errno;
   if (::close(fd) != 0 && written) {
     written = false;
     cause = errno;
   }
-  if (!written) logLine("Could not write the share URL to GITHUB_OUTPUT: " + fileError("write", outputFile, cause).message());
+  if (!written) {
+    logLine("Could not write the share URL to GITHUB_OUTPUT: " + fileError("write", outputFile, cause).message());
+  }
 }
 
 /// The whole job without a screen: each step a log line, the first failure

@@ -117,7 +117,8 @@ std::unique_ptr<RawPeer> serviceAnsweringSignedUrlWith(const std::string& signed
 TEST_F(FaultsTest, SignedUrlAnswersThatCannotBeReadSaySo) {
   const std::string chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
   // libcurl's cause follows, in its own words, which differ between releases.
-  const std::string unread = "Upload failed: failed to parse signed URL response: the answer could not be read: Post \"";
+  const std::string unread =
+      "Upload failed: failed to parse signed URL response: the answer could not be read: Post \"";
   const std::pair<std::string, std::string> answers[] = {
       {"a chunk size too long to read", chunked + "ffffffffffffffffff\r\n{\"url\":"},
       {"a negative chunk size", chunked + "-1\r\n{\"url\":"},
@@ -131,10 +132,11 @@ TEST_F(FaultsTest, SignedUrlAnswersThatCannotBeReadSaySo) {
     EXPECT_TRUE(startsWith(lastLog(r), unread + service->url(kSignedUrlRoute) + "\": ")) << r.err;
   }
 
-  auto service = serviceAnsweringSignedUrlWith("HTTP/1.1 200 OK\r\nX-Long: " + std::string(120 * 1024, 'a') + "\r\n\r\n{}");
+  const std::string longHeader = "X-Long: " + std::string(120 * 1024, 'a');
+  auto service = serviceAnsweringSignedUrlWith("HTTP/1.1 200 OK\r\n" + longHeader + "\r\n\r\n{}");
   ProgramResult r = run(service->url(kBase), {"builds/app.apk"});
-  EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: failed to get signed URL: Post \"" + service->url(kSignedUrlRoute)))
-      << r.err;
+  const std::string noAnswer = "Upload failed: failed to get signed URL: Post \"" + service->url(kSignedUrlRoute);
+  EXPECT_TRUE(startsWith(lastLog(r), noAnswer)) << r.err;
   EXPECT_EQ(lastLog(r).find("Out of memory"), std::string::npos) << r.err;
 }
 

@@ -48,7 +48,8 @@ size_t jsonEscapeEnd(std::string_view text, size_t pos, char32_t c) {
   }
   if (c <= 0xffff) return hexAt(text, pos + 2, 4) == static_cast<long>(c) ? pos + 6 : std::string_view::npos;
   const long high = 0xd800 + ((c - 0x10000) >> 10), low = 0xdc00 + ((c - 0x10000) & 0x3ff);
-  const bool pair = hexAt(text, pos + 2, 4) == high && text.substr(pos + 6, 2) == "\\u" && hexAt(text, pos + 8, 4) == low;
+  const bool pair =
+      hexAt(text, pos + 2, 4) == high && text.substr(pos + 6, 2) == "\\u" && hexAt(text, pos + 8, 4) == low;
   return pair ? pos + 12 : std::string_view::npos;
 }
 
