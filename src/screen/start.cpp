@@ -4,10 +4,17 @@
 #include "screen/upload_screen.h"
 
 namespace drovix {
+namespace {
+
+/// The longest path the field takes, in characters, and the cells it shows.
+constexpr int kPathCharLimit = 100;
+constexpr int kPathFieldWidth = 50;
+
+}  // namespace
 
 UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path, tui::ColorDepth barDepth) {
   UploadScreen screen{tui::ProgressBar(barDepth)};
-  screen.field.setCharLimit(100).setWidth(50).setPlaceholder("Press Enter to enter file path...");
+  screen.field.setCharLimit(kPathCharLimit).setWidth(kPathFieldWidth).setPlaceholder("Press Enter to enter file path...");
   (void)screen.field.focus();  // shows the cursor; init starts its blinking
   screen.apiKey = apiKey;
   screen.filePath = path;

@@ -25,6 +25,15 @@ constexpr std::size_t kDrainLimit = 64 * 1024;
 /// 256 KiB memory grew and time did not fall (bench/README.md).
 constexpr long kUploadBufferSize = 256 * 1024;
 
+/// A redirect's header; libcurl follows one in an answer of a redirect status.
+constexpr std::string_view kLocation = "location:";
+/// As many redirects as a browser or Go's client follows before giving up.
+constexpr long kMaxRedirects = 10;
+
+bool isRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 /// "GET" -> "Get", as error texts name methods.
 std::string methodWord(const std::string& method) {
   std::string word = method;
@@ -114,10 +123,10 @@ struct Transfer {
       t.response.body.clear();
       t.response.cut = false;
       t.drained = 0;
-    } else if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+    } else if (line.size() > kLocation.size() && strncasecmp(line.data(), kLocation.data(), kLocation.size()) == 0) {
       long status = 0;
       curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
-      t.redirecting = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+      t.redirecting = isRedirect(status);
       // libcurl follows a 303 with a GET, which carries no body.
       if (status == 303 && t.file) t.redirectedToGet = true;
     } else if (line == "\r\n" || line == "\n") {
@@ -329,7 +338,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->timeout.count()));
   if (!limitToHttp(h)) return noAnswer("libcurl refused to limit the request to http and https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "drovix/" DROVIX_VERSION);
   // HTTP/1.1 over TLS too: libcurl's HTTP/2 uploads take a few times as long
   // as HTTP/1.1 on the same machine, and four requests gain nothing from streams.

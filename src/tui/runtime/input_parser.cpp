@@ -10,6 +10,10 @@ namespace {
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr size_t kNeedMore = std::string_view::npos;
 constexpr char kEsc = '\x1b';
+/// Numbers in a sequence stop growing past these: no key or report needs
+/// more, and a flood of digits cannot overflow them.
+constexpr int kMaxParameter = 100000;
+constexpr int kMaxModifier = 1000;
 
 bool isControl(unsigned char b) { return b < 0x20 || b == 0x7f; }
 
@@ -106,7 +110,7 @@ std::vector<int> numbers(std::string_view params) {
   for (char c : params) {
     if (c == ';' || c == ':') {
       out.push_back(0);
-    } else if (c >= '0' && c <= '9' && out.back() < 100000) {
+    } else if (c >= '0' && c <= '9' && out.back() < kMaxParameter) {
       out.back() = out.back() * 10 + (c - '0');
     }
   }
@@ -157,7 +161,9 @@ Parsed parseSs3(std::string_view buf, size_t pos) {
   size_t i = pos + 2;
   if (i == buf.size()) return {i, KeyMsg::typed("O", kAlt)};  // Alt+O typed alone
   int modifier = 0;
-  while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9' && modifier < 1000) modifier = modifier * 10 + (buf[i++] - '0');
+  while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9' && modifier < kMaxModifier) {
+    modifier = modifier * 10 + (buf[i++] - '0');
+  }
   if (i == buf.size()) return {};
   const char final = buf[i];
   Parsed p{i + 1, std::nullopt};

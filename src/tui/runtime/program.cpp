@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tui/runtime/errno_text.h"
+#include "tui/runtime/frame_interval.h"
 #include "tui/runtime/input_parser.h"
 #include "tui/runtime/key.h"
 #include "tui/runtime/message_queue.h"
@@ -24,8 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Frames are drawn on a 60 Hz grid.
-constexpr std::chrono::nanoseconds kFrameInterval(16666666);
 
 /// Hide the cursor; bracketed paste on.
 constexpr std::string_view kStartModes = "\x1b[?25l\x1b[?2004h";

@@ -5,10 +5,17 @@
 namespace tui {
 namespace {
 
+/// The levels of each channel in the 256-colour palette's 6×6×6 cube are
+/// 0, 95, 135, 175, 215 and 255: a value takes the nearest. The first two
+/// gaps are uneven; from 95 on the levels are 40 apart.
+constexpr int kMidpointOfFirstGap = 48;    // between 0 and 95
+constexpr int kMidpointOfSecondGap = 115;  // between 95 and 135
+constexpr int kLevelStep = 40;
+
 int cubeLevel(uint8_t v) {
-  if (v < 48) return 0;
-  if (v < 115) return 1;
-  return (v - 35) / 40;
+  if (v < kMidpointOfFirstGap) return 0;
+  if (v < kMidpointOfSecondGap) return 1;
+  return 2 + (v - kMidpointOfSecondGap) / kLevelStep;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tui/runtime/command.h"
+#include "tui/runtime/frame_interval.h"
 #include "tui/style/color.h"
 #include "tui/style/color_depth.h"
 #include "tui/widgets/spring.h"
@@ -20,9 +21,6 @@ struct FrameMsg {
 /// last set, along a critically damped spring at 60 frames a second.
 class ProgressBar {
  public:
-  /// Time between two animation frames: a sixtieth of a second.
-  static constexpr std::chrono::nanoseconds kFrameInterval{16666666};
-
   /// A bar of 40 cells at rest at 0, filled along a ramp from #5A56E0 to
   /// #EE6FF8. Its colour depth is fixed here; by default the terminal's.
   explicit ProgressBar(ColorDepth depth = detectTerminalColorDepth());

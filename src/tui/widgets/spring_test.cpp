@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tui/runtime/frame_interval.h"
+
 namespace tui {
 namespace {
 
 TEST(Spring, StepsWithTheCriticallyDampedCoefficients) {
-  const Spring spring(std::chrono::nanoseconds(16666666), 18);
+  const Spring spring(kFrameInterval, 18);
   // From 1 away at rest, one step shows k1 and k3; from rest on target with
   // unit velocity, k2 and k4.
   const Spring::State fromDistance = spring.step({1, 0}, 0);
@@ -18,7 +20,7 @@ TEST(Spring, StepsWithTheCriticallyDampedCoefficients) {
 }
 
 TEST(Spring, ApproachesItsTargetWithoutOvershooting) {
-  const Spring spring(std::chrono::nanoseconds(16666666), 18);
+  const Spring spring(kFrameInterval, 18);
   Spring::State s{0.2, 0};
   for (int i = 0; i < 120; ++i) {
     const Spring::State next = spring.step(s, 0.7);
