@@ -45,10 +45,7 @@ Style& Style::underline(bool on) {
   underline_ = on;
   return *this;
 }
-Style& Style::reverse(bool on) {
-  reverse_ = on;
-  return *this;
-}
+
 Style& Style::foreground(Color c) {
   foreground_ = c;
   return *this;
@@ -73,7 +70,6 @@ std::string Style::params(ColorDepth depth) const {
   std::string out;
   if (bold_) appendParams(out, "1");
   if (underline_) appendParams(out, "4");
-  if (reverse_) appendParams(out, "7");
   if (foreground_) appendParams(out, colorParams(*foreground_, Layer::kForeground, depth));
   if (background_) appendParams(out, colorParams(*background_, Layer::kBackground, depth));
   return out;

@@ -27,7 +27,6 @@ class Style {
  public:
   Style& bold(bool on = true);
   Style& underline(bool on = true);
-  Style& reverse(bool on = true);
   Style& foreground(Color c);
   Style& background(Color c);
   Style& padding(Sides sides);
@@ -50,7 +49,6 @@ class Style {
  private:
   bool bold_ = false;
   bool underline_ = false;
-  bool reverse_ = false;
   std::optional<Color> foreground_;
   std::optional<Color> background_;
   Sides padding_;

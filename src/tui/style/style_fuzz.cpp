@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   tui::Style style;
-  style.bold(flags & 1).underline(flags & 2).reverse(flags & 4).padding(padding).margin(margin);
+  style.bold(flags & 1).underline(flags & 2).padding(padding).margin(margin);
   if (flags & 8) style.foreground(tui::Color::palette(data[1]));
   if (flags & 16) style.background(tui::Color::rgb({data[2], data[3], data[1]}));
   const std::string block = style.render(text, depth);

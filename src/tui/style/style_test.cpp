@@ -69,8 +69,7 @@ TEST(StyleRender, UnderlinesSpacesInsideTheText) {
 
 TEST(StyleRender, ExpandsTabsJoinsCrlfAndFillsShortLines) {
   EXPECT_EQ(Style{}.render("a\tb\r\nc", D::kTrueColor), "a    b\nc     ");
-  EXPECT_EQ(Style().reverse().render("x\n\nyz", D::kTrueColor),
-            csi("7", "x") + " \n" + sp(2) + "\n" + csi("7", "yz"));
+  EXPECT_EQ(Style().bold().render("x\n\nyz", D::kTrueColor), csi("1", "x") + " \n" + sp(2) + "\n" + csi("1", "yz"));
 }
 
 TEST(StyleRender, AddsSideMarginsBeforeTheMarginLines) {

@@ -74,11 +74,6 @@ TextField& TextField::setPlaceholder(std::string_view text) {
   return *this;
 }
 
-TextField& TextField::setPlaceholderColor(Color c) {
-  placeholderColor_ = c;
-  return *this;
-}
-
 TextField& TextField::setClipboardReaders(std::vector<ClipboardReader> readers) {
   clipboardReaders_ = std::move(readers);
   return *this;
@@ -110,8 +105,8 @@ Cmd TextField::update(const Msg& msg) {
     handleKey(*key);
   } else if (const auto* paste = std::any_cast<PasteMsg>(&msg)) {
     insert(paste->text);
-  } else if (const auto* failed = std::any_cast<PasteErrorMsg>(&msg)) {
-    pasteError_ = failed->error;
+  } else if (std::any_cast<PasteErrorMsg>(&msg)) {
+    // A paste that failed leaves the field as it was, and nothing is shown.
   } else {
     cmd = cursor_.update(msg);
   }

@@ -36,8 +36,6 @@ class TextField {
   TextField& setWidth(int cells);
   /// Text drawn while the value is empty.
   TextField& setPlaceholder(std::string_view text);
-  /// Colour of the placeholder.
-  TextField& setPlaceholderColor(Color c);
   /// Programs that read the clipboard for ctrl+v, tried in order.
   TextField& setClipboardReaders(std::vector<ClipboardReader> readers);
 
@@ -60,7 +58,6 @@ class TextField {
   Cmd update(const Msg& msg);
 
   /// The error of the last failed paste, empty if none; not drawn.
-  const std::string& pasteError() const { return pasteError_; }
 
   /// The field's line at colour depth `depth`.
   std::string view(ColorDepth depth) const;
@@ -89,7 +86,6 @@ class TextField {
   size_t windowStart_ = 0;
   size_t windowEnd_ = 0;
   Cursor cursor_;
-  std::string pasteError_;
 };
 
 }  // namespace tui
