@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "service/connection_pool.h"
 #include "service/sockets.h"
@@ -84,8 +85,7 @@ struct Transfer {
   std::int64_t sent = 0;
   const BodyProgress* progress = nullptr;
   std::int64_t reported = 0;  // the most reported to `progress`
-  curl_socket_t socket = CURL_SOCKET_BAD;  // the connection the body goes over, where known
-  bool joiningWrites = false;  // the socket may hold partial segments back
+  JoinedWrites joinedWrites;  // on the connection the body goes over
   Status bodySent;  // why the body could not be sent
   bool redirectedToGet = false;  // the upload was sent on as a GET
 
@@ -195,16 +195,7 @@ struct Transfer {
       t.bodySent = Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " + std::to_string(t.sent));
       return CURL_READFUNC_ABORT;
     }
-    // TLS hands the kernel one 16 KiB record per write; sent at once, each
-    // goes through the network stack on its own. While the body flows the
-    // kernel may join them into full segments; the last piece and what
-    // follows it go at once again, so nothing waits for an acknowledgement.
-    // (Plain HTTP writes whole upload blocks, and holding back their tails
-    // measured slower.)
-    if (!t.joiningWrites && t.socket != CURL_SOCKET_BAD) {
-      setSendAtOnce(t.socket, false);
-      t.joiningWrites = true;
-    }
+    t.joinedWrites.start();
     if (t.sent + static_cast<std::int64_t>(*got) == t.length) {
       // The last piece goes only if every byte before it was the file as it
       // was: one rewritten in place meanwhile would arrive as a mix of two.
@@ -215,24 +206,17 @@ struct Transfer {
       }
     }
     t.sent += static_cast<std::int64_t>(*got);
-    if (t.sent == t.length) t.stopJoiningWrites();
+    if (t.sent == t.length) t.joinedWrites.stop();  // the last piece goes at once
     return *got;
   }
 
-  void stopJoiningWrites() {
-    if (!joiningWrites) return;
-    setSendAtOnce(socket, true);
-    joiningWrites = false;
-  }
 
   /// Called once the connection for a request is ready, new or reused.
   static int connected(void* self, char* /*peerIp*/, char* /*localIp*/, int peerPort, int localPort) {
     auto& t = *static_cast<Transfer*>(self);
-    t.stopJoiningWrites();  // a redirect: the body starts again, maybe elsewhere
     const char* url = nullptr;
     curl_easy_getinfo(t.handle, CURLINFO_EFFECTIVE_URL, &url);
-    const bool tls = url && schemeOf(url) == "https";
-    t.socket = tls ? openSocketWithPorts(localPort, peerPort) : CURL_SOCKET_BAD;
+    t.joinedWrites.connected(url && schemeOf(url) == "https", localPort, peerPort);
     return CURL_PREREQFUNC_OK;
   }
 
@@ -295,10 +279,31 @@ void HttpRequest::setHeader(const std::string& name, std::string value) {
   headers_.emplace_back(name, std::move(value));
 }
 
+/// The client's handle and what each request through it needs; perform()
+/// runs the steps below in order.
 struct HttpClient::Impl {
   CURL* handle = nullptr;
   std::chrono::milliseconds timeout;
   std::string secret;
+
+  /// Why `request` cannot be sent at all, or nothing: libcurl must never be
+  /// handed a scheme or a header it would read otherwise than meant.
+  static std::optional<std::string> unusable(const HttpRequest& request);
+  /// Sets the handle up for `request`, its answer collected in `t`; false
+  /// when libcurl refused the protocol limit.
+  bool configure(const HttpRequest& request, Transfer& t, char* errorText) const;
+  /// Streams the request's file, or sends its body held in memory.
+  void configureBody(const HttpRequest& request, Transfer& t) const;
+  /// What the finished transfer comes to: the accepted answer, or the error
+  /// that says what went wrong.
+  Result<HttpResponse> outcome(const HttpRequest& request, const ExpectedAnswer& expected, Transfer& t, CURLcode rc,
+                               const char* errorText) const;
+
+  /// "<Method> \"<address>\": <cause>", without the secret.
+  Error exchangeFailure(const HttpRequest& request, const std::string& cause) const {
+    return Error(methodWord(request.method_) + " \"" + hideSecret(redactUrl(request.url_), secret) + "\": " +
+                 hideSecret(cause, secret));
+  }
 };
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : impl_(std::make_unique<Impl>()) {
@@ -312,31 +317,45 @@ HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : 
 HttpClient::~HttpClient() { curl_easy_cleanup(impl_->handle); }
 
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const ExpectedAnswer& expected) {
-  const std::string shown = hideSecret(redactUrl(request.url_), impl_->secret);
-  const auto exchangeFailure = [&](const std::string& cause) {
-    return Error(methodWord(request.method_) + " \"" + shown + "\": " + hideSecret(cause, impl_->secret));
-  };
-  const auto noAnswer = [&](const std::string& cause) {
-    return exchangeFailure(cause).withPrefix(expected.noAnswerPrefix);
-  };
-
-  const std::string scheme = schemeOf(request.url_);
-  if (scheme != "http" && scheme != "https") return noAnswer("unsupported protocol scheme \"" + scheme + "\"");
-  for (const auto& [name, value] : request.headers_) {
-    if (!validHeaderValue(value)) return noAnswer("invalid header field value for \"" + name + "\"");
+  if (const auto why = Impl::unusable(request)) {
+    return impl_->exchangeFailure(request, *why).withPrefix(expected.noAnswerPrefix);
   }
-
-  CURL* h = impl_->handle;
-  curl_easy_reset(h);  // keeps the open connections and the shared pool
+  curl_easy_reset(impl_->handle);  // keeps the open connections and the shared pool
   Transfer t;
-  t.handle = h;
+  t.handle = impl_->handle;
   t.expected = &expected;
   char errorText[CURL_ERROR_SIZE] = "";
+  if (!impl_->configure(request, t, errorText)) {
+    const std::string why = "libcurl refused to limit the request to http and https";
+    return impl_->exchangeFailure(request, why).withPrefix(expected.noAnswerPrefix);
+  }
 
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers_) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  headers = curl_slist_append(headers, "Expect:");  // send bodies at once, no 100-continue round trip
+  curl_easy_setopt(impl_->handle, CURLOPT_HTTPHEADER, headers);
+  const CURLcode rc = curl_easy_perform(impl_->handle);
+  t.joinedWrites.stop();  // the body broke off: a reused connection must send at once
+  curl_slist_free_all(headers);
+  curl_easy_setopt(impl_->handle, CURLOPT_ERRORBUFFER, nullptr);
+  return impl_->outcome(request, expected, t, rc, errorText);
+}
+
+std::optional<std::string> HttpClient::Impl::unusable(const HttpRequest& request) {
+  const std::string scheme = schemeOf(request.url_);
+  if (scheme != "http" && scheme != "https") return "unsupported protocol scheme \"" + scheme + "\"";
+  for (const auto& [name, value] : request.headers_) {
+    if (!validHeaderValue(value)) return "invalid header field value for \"" + name + "\"";
+  }
+  return std::nullopt;
+}
+
+bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* errorText) const {
+  CURL* h = handle;
   curl_easy_setopt(h, CURLOPT_URL, request.url_.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->timeout.count()));
-  if (!limitToHttp(h)) return noAnswer("libcurl refused to limit the request to http and https");
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  if (!limitToHttp(h)) return false;
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "drovix/" DROVIX_VERSION);
@@ -355,73 +374,73 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   // Where OpenSSL-based tools look for trusted certificates.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
+  configureBody(request, t);
+  return true;
+}
 
-  if (request.file_) {
-    t.file = request.file_;
-    t.length = request.length_;
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.length_));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &Transfer::read);
-    curl_easy_setopt(h, CURLOPT_READDATA, &t);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Transfer::seek);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
-    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
-#if LIBCURL_VERSION_NUM >= 0x075000  // the callback arrived in 7.80
-    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Transfer::connected);
-    curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
-#endif
-    if (request.progress_) {
-      t.progress = &request.progress_;
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::xferinfo);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+void HttpClient::Impl::configureBody(const HttpRequest& request, Transfer& t) const {
+  CURL* h = handle;
+  if (!request.file_) {
+    if (request.method_ == "POST") {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body_.data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body_.size()));
+    } else if (request.method_ != "GET") {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method_.c_str());
     }
-    if (request.method_ != "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method_.c_str());
-  } else if (request.method_ == "POST") {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body_.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body_.size()));
-  } else if (request.method_ != "GET") {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method_.c_str());
+    return;
   }
+  t.file = request.file_;
+  t.length = request.length_;
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.length_));
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, &Transfer::read);
+  curl_easy_setopt(h, CURLOPT_READDATA, &t);
+  curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Transfer::seek);
+  curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
+  curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
+#if LIBCURL_VERSION_NUM >= 0x075000  // the callback arrived in 7.80
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Transfer::connected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
+#endif
+  if (request.progress_) {
+    t.progress = &request.progress_;
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::xferinfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
+  if (request.method_ != "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method_.c_str());
+}
 
-  curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers_) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-  headers = curl_slist_append(headers, "Expect:");  // send bodies at once, no 100-continue round trip
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-
-  const CURLcode rc = curl_easy_perform(h);
-  t.stopJoiningWrites();  // the body broke off: a reused connection must send at once
-  curl_slist_free_all(headers);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-
+Result<HttpResponse> HttpClient::Impl::outcome(const HttpRequest& request, const ExpectedAnswer& expected, Transfer& t,
+                                               CURLcode rc, const char* errorText) const {
   const std::string cause = t.failureCause(rc, errorText);
+  const auto noAnswer = [&] { return exchangeFailure(request, cause).withPrefix(expected.noAnswerPrefix); };
   const bool failed = rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.cutShort);
   // A body that could not be sent whole fails the request, whatever answer
   // the server gave to the part it got.
-  if (failed && (!t.bodySent.ok() || !t.answered())) return noAnswer(cause);
+  if (failed && (!t.bodySent.ok() || !t.answered())) return noAnswer();
   HttpResponse& response = t.response;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
   // Status 0: what answered was not the server (a proxy refusing the tunnel
   // is reported by libcurl's text); never shown as the server's answer.
-  if (response.status == 0) return noAnswer(cause);
-  if (failed) response.bodyRead = exchangeFailure(cause);
-  if (!isAccepted(expected, response.status)) return rejected(expected, response, impl_->secret);
+  if (response.status == 0) return noAnswer();
+  if (failed) response.bodyRead = exchangeFailure(request, cause);
+  if (!isAccepted(expected, response.status)) return rejected(expected, response, secret);
+  if (!request.file_) return std::move(response);
 
-  if (request.file_) {
-    // libcurl stops sending when an answer comes, and counts that as done.
-    // Bytes count as sent once they left libcurl for the connection; after a
-    // redirect only those of the last attempt count.
-    curl_off_t onWire = 0;
-    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &onWire);
-    const std::int64_t sent = std::min<std::int64_t>(t.sent, onWire);
-    if (sent < t.length && t.redirectedToGet) {
-      return Error(expected.noAnswerPrefix + ": the server redirected the upload to a GET request (303 See Other), "
-                   "which sends no file");
-    }
-    if (sent < t.length) {
-      return Error(expected.noAnswerPrefix + ": the server answered before the whole file was sent (" +
-                   std::to_string(sent) + " of " + std::to_string(t.length) + " bytes)");
-    }
+  // libcurl stops sending when an answer comes, and counts that as done.
+  // Bytes count as sent once they left libcurl for the connection; after a
+  // redirect only those of the last attempt count.
+  curl_off_t onWire = 0;
+  curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &onWire);
+  const std::int64_t sent = std::min<std::int64_t>(t.sent, onWire);
+  if (sent < t.length && t.redirectedToGet) {
+    return Error(expected.noAnswerPrefix + ": the server redirected the upload to a GET request (303 See Other), "
+                 "which sends no file");
+  }
+  if (sent < t.length) {
+    return Error(expected.noAnswerPrefix + ": the server answered before the whole file was sent (" +
+                 std::to_string(sent) + " of " + std::to_string(t.length) + " bytes)");
   }
   return std::move(response);
 }

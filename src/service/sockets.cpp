@@ -78,4 +78,21 @@ void setSendAtOnce(curl_socket_t socket, bool atOnce) {
   ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
 }
 
+void JoinedWrites::connected(bool tls, int localPort, int peerPort) {
+  stop();
+  socket_ = tls ? openSocketWithPorts(localPort, peerPort) : CURL_SOCKET_BAD;
+}
+
+void JoinedWrites::start() {
+  if (joining_ || socket_ == CURL_SOCKET_BAD) return;
+  setSendAtOnce(socket_, false);
+  joining_ = true;
+}
+
+void JoinedWrites::stop() {
+  if (!joining_) return;
+  setSendAtOnce(socket_, true);
+  joining_ = false;
+}
+
 }  // namespace drovix

@@ -24,4 +24,26 @@ curl_socket_t openSocketWithPorts(int localPort, int peerPort);
 /// been closed since it was found.
 void setSendAtOnce(curl_socket_t socket, bool atOnce);
 
+/// The writes of an upload body over TLS, joined into full segments while it
+/// flows. TLS hands the kernel one 16 KiB record per write; sent at once,
+/// each goes through the network stack on its own. While the body flows the
+/// kernel may join them; the last piece and what follows it go at once
+/// again, so nothing waits for an acknowledgement. Plain HTTP is left alone:
+/// its writes are whole upload blocks, and holding back their tails measured
+/// slower.
+class JoinedWrites {
+ public:
+  /// The connection for a request is ready, new or reused (after a redirect,
+  /// maybe another): found by its ports when it speaks TLS.
+  void connected(bool tls, int localPort, int peerPort);
+  /// Body bytes go out: partial segments may wait.
+  void start();
+  /// Every write goes at once again: the body's last piece, or its end.
+  void stop();
+
+ private:
+  curl_socket_t socket_ = CURL_SOCKET_BAD;
+  bool joining_ = false;
+};
+
 }  // namespace drovix
