@@ -6,18 +6,11 @@
 #include "service/service_request.h"
 #include "service/upload_progress.h"
 #include "service/url.h"
+#include "support/scope_exit.h"
 
 namespace drovix {
 
 namespace {
-
-/// Closes the progress channel when the upload returns, on every path.
-struct ChannelCloser {
-  ProgressChannel* channel;
-  ~ChannelCloser() {
-    if (channel) channel->close();
-  }
-};
 
 Error tooLarge() { return Error("the answer is larger than " + std::to_string(kMaxAnswerBytes >> 20) + " MiB"); }
 
@@ -79,7 +72,10 @@ Result<std::string> releaseUpload(HttpClient& client, const std::string& key, co
 }  // namespace
 
 Result<std::string> uploadBuild(const std::string& key, const std::string& path, ProgressChannel* progress) {
-  ChannelCloser channelCloser{progress};
+  // The channel closes when the upload returns, on every path.
+  const support::ScopeExit closeChannel{[progress] {
+    if (progress) progress->close();
+  }};
   DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path));
   DROVIX_ASSIGN_OR_RETURN(const std::int64_t size, file.size());
   HttpClient client(kUploadRequestTimeout, key);

@@ -2,19 +2,13 @@
 
 #include <unistd.h>
 
-#include "tui/runtime/wake_pipe.h"
 
 namespace tui {
 
 Result<std::shared_ptr<MessageQueue>> MessageQueue::create() {
-  const Result<WakePipe> pipe = makeWakePipe();
+  Result<WakePipe> pipe = makeWakePipe();
   if (!pipe.ok()) return Error{pipe.error()};
-  return std::shared_ptr<MessageQueue>(new MessageQueue(pipe.value().read, pipe.value().write));
-}
-
-MessageQueue::~MessageQueue() {
-  ::close(wakeRead_);
-  ::close(wakeWrite_);
+  return std::shared_ptr<MessageQueue>(new MessageQueue(std::move(pipe.value())));
 }
 
 bool MessageQueue::send(Msg msg) {
@@ -23,7 +17,7 @@ bool MessageQueue::send(Msg msg) {
   const uint64_t ticket = sent_++;
   waiting_.push_back(std::move(msg));
   const char wake = 0;
-  (void)!write(wakeWrite_, &wake, 1);
+  (void)!write(wake_.write.get(), &wake, 1);
   takenCv_.wait(lock, [&] { return closed_ || taken_ > ticket; });
   return taken_ > ticket;
 }
@@ -40,7 +34,7 @@ std::optional<Msg> MessageQueue::tryTake() {
 
 void MessageQueue::clearWake() {
   char buf[256];
-  while (read(wakeRead_, buf, sizeof buf) > 0) {
+  while (read(wake_.read.get(), buf, sizeof buf) > 0) {
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "tui/runtime/command.h"
 #include "tui/runtime/result.h"
+#include "tui/runtime/wake_pipe.h"
 
 namespace tui {
 
@@ -20,7 +21,6 @@ class MessageQueue {
  public:
   /// A new queue; fails when its wake-up pipe cannot be made.
   static Result<std::shared_ptr<MessageQueue>> create();
-  ~MessageQueue();
   MessageQueue(const MessageQueue&) = delete;
   MessageQueue& operator=(const MessageQueue&) = delete;
 
@@ -32,7 +32,7 @@ class MessageQueue {
   std::optional<Msg> tryTake();
 
   /// Readable while a message may be waiting; for poll.
-  int wakeFd() const { return wakeRead_; }
+  int wakeFd() const { return wake_.read.get(); }
   /// Consumes the wake-ups seen so far; call before draining with tryTake.
   void clearWake();
 
@@ -40,7 +40,7 @@ class MessageQueue {
   void close();
 
  private:
-  MessageQueue(int wakeRead, int wakeWrite) : wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+  explicit MessageQueue(WakePipe wake) : wake_(std::move(wake)) {}
 
   std::mutex mutex_;
   std::condition_variable takenCv_;
@@ -48,8 +48,7 @@ class MessageQueue {
   uint64_t sent_ = 0;   ///< tickets handed out; a sender's ticket is its position
   uint64_t taken_ = 0;     ///< messages taken so far
   bool closed_ = false;
-  const int wakeRead_;
-  const int wakeWrite_;
+  const WakePipe wake_;
 };
 
 }  // namespace tui

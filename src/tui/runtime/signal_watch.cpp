@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 
-#include "tui/runtime/wake_pipe.h"
 
 namespace tui {
 namespace {
@@ -26,10 +25,10 @@ void onSignal(int sig) {
 }  // namespace
 
 Result<std::unique_ptr<SignalWatch>> SignalWatch::start() {
-  const Result<WakePipe> pipe = makeWakePipe();
+  Result<WakePipe> pipe = makeWakePipe();
   if (!pipe.ok()) return Error{pipe.error()};
-  std::unique_ptr<SignalWatch> watch(new SignalWatch(pipe.value().read, pipe.value().write));
-  gWriteFd.store(pipe.value().write);
+  std::unique_ptr<SignalWatch> watch(new SignalWatch(std::move(pipe.value())));
+  gWriteFd.store(watch->pipe_.write.get());
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
@@ -41,8 +40,6 @@ Result<std::unique_ptr<SignalWatch>> SignalWatch::start() {
 SignalWatch::~SignalWatch() {
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
   gWriteFd.store(-1);
-  close(read_);
-  close(write_);
 }
 
 void SignalWatch::stopProcess() {
@@ -59,7 +56,7 @@ std::vector<int> SignalWatch::take() {
   std::vector<int> caught;
   unsigned char buf[64];
   ssize_t n;
-  while ((n = read(read_, buf, sizeof buf)) > 0) caught.insert(caught.end(), buf, buf + n);
+  while ((n = read(pipe_.read.get(), buf, sizeof buf)) > 0) caught.insert(caught.end(), buf, buf + n);
   return caught;
 }
 

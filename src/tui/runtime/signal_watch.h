@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tui/runtime/result.h"
+#include "tui/runtime/wake_pipe.h"
 
 namespace tui {
 
@@ -22,7 +23,7 @@ class SignalWatch {
   SignalWatch& operator=(const SignalWatch&) = delete;
 
   /// Readable when a signal was caught; for poll.
-  int fd() const { return read_; }
+  int fd() const { return pipe_.read.get(); }
 
   /// The signals caught since the last call, in order of arrival.
   std::vector<int> take();
@@ -33,11 +34,10 @@ class SignalWatch {
   void stopProcess();
 
  private:
-  SignalWatch(int read, int write) : read_(read), write_(write) {}
+  explicit SignalWatch(WakePipe pipe) : pipe_(std::move(pipe)) {}
 
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
-  const int read_;
-  const int write_;
+  const WakePipe pipe_;
   struct sigaction previous_[std::size(kSignals)] = {};
 };
 

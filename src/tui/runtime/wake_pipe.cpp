@@ -19,11 +19,9 @@ bool configure(int fd) {
 Result<WakePipe> makeWakePipe() {
   int fds[2];
   if (pipe(fds) != 0) return Error{"could not create a pipe: " + errnoText(errno)};
-  if (configure(fds[0]) && configure(fds[1])) return WakePipe{fds[0], fds[1]};
-  const int err = errno;
-  close(fds[0]);
-  close(fds[1]);
-  return Error{"could not create a pipe: " + errnoText(err)};
+  WakePipe pipe{support::UniqueFd(fds[0]), support::UniqueFd(fds[1])};
+  if (configure(pipe.read.get()) && configure(pipe.write.get())) return pipe;
+  return Error{"could not create a pipe: " + errnoText(errno)};
 }
 
 }  // namespace tui

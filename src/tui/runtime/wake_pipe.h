@@ -1,13 +1,14 @@
 #pragma once
 
+#include "support/unique_fd.h"
 #include "tui/runtime/result.h"
 
 namespace tui {
 
-/// The two ends of a pipe that wakes poll.
+/// The two ends of a pipe that wakes poll, closed with it.
 struct WakePipe {
-  int read = -1;
-  int write = -1;
+  support::UniqueFd read;
+  support::UniqueFd write;
 };
 
 /// Makes a pipe for waking poll: both ends non-blocking (a full pipe already

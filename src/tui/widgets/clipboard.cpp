@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
+
+#include "support/unique_fd.h"
+#include "tui/runtime/errno_text.h"
 
 extern char** environ;
 
@@ -25,14 +27,16 @@ struct ReaderRun {
 /// neither read the user's keys nor write over the screen.
 ReaderRun run(const ClipboardReader& reader) {
   int fds[2];
-  if (pipe(fds) != 0) return {Error{std::string("cannot make a pipe: ") + std::strerror(errno)}};
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  if (pipe(fds) != 0) return {Error{"cannot make a pipe: " + errnoText(errno)}};
+  support::UniqueFd fromReader(fds[0]);
+  support::UniqueFd toOutput(fds[1]);
+  fcntl(fromReader.get(), F_SETFD, FD_CLOEXEC);
+  fcntl(toOutput.get(), F_SETFD, FD_CLOEXEC);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, toOutput.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
   std::vector<char*> argv;
@@ -42,27 +46,24 @@ ReaderRun run(const ClipboardReader& reader) {
   pid_t pid = 0;
   const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawnError != 0) {
-    close(fds[0]);
-    return {Error{reader[0] + ": " + std::strerror(spawnError)}, spawnError == ENOENT};
-  }
+  toOutput.reset();  // the reader's copy is left, so its exit ends what we read
+  if (spawnError != 0) return {Error{reader[0] + ": " + errnoText(spawnError)}, spawnError == ENOENT};
 
   std::string output;
   char buf[4096];
   for (;;) {
-    const ssize_t n = read(fds[0], buf, sizeof buf);
+    const ssize_t n = read(fromReader.get(), buf, sizeof buf);
     if (n > 0) {
       output.append(buf, static_cast<size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       break;
     }
   }
-  close(fds[0]);
+  fromReader.reset();
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {Error{reader[0] + ": " + std::strerror(errno)}};
+    if (errno != EINTR) return {Error{reader[0] + ": " + errnoText(errno)}};
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {std::move(output)};
   if (WIFEXITED(status)) return {Error{reader[0] + ": exit status " + std::to_string(WEXITSTATUS(status))}};
