@@ -77,7 +77,7 @@ int main() {
   if (ran.ok()) {
     std::printf("final count: %d\n", demo.count());
   } else {
-    std::printf("error: %s\n", ran.error().c_str());
+    std::printf("error: %s\n", ran.error().message().c_str());
   }
   std::fflush(stdout);
   std::fflush(stderr);

@@ -179,7 +179,7 @@ void publishShareUrl(const std::string& shareUrl) {
 [[noreturn]] void runInteractive(const std::string& key, const std::string& path) {
   UploadScreen screen = makeUploadScreen(key, path);
   if (const tui::Result<void> ran = tui::run(screen); !ran.ok()) {
-    writeOut("❌ Error running program: " + ran.error() + "\n");
+    writeOut("❌ Error running program: " + ran.error().message() + "\n");
     endProcess(1);
   }
   if (!screen.uploadComplete()) endProcess(1);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/error.h"
+#include "base/result.h"
 #include "screen/messages.h"
 #include "tui/runtime/command.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "base/error.h"
+#include "base/result.h"
 #include "base/progress_channel.h"
 
 namespace drovix {

@@ -8,7 +8,7 @@ namespace tui {
 Result<std::shared_ptr<MessageQueue>> MessageQueue::create() {
   Result<WakePipe> pipe = makeWakePipe();
   if (!pipe.ok()) return Error{pipe.error()};
-  return std::shared_ptr<MessageQueue>(new MessageQueue(std::move(pipe.value())));
+  return std::shared_ptr<MessageQueue>(new MessageQueue(std::move(*pipe)));
 }
 
 bool MessageQueue::send(Msg msg) {

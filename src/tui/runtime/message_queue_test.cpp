@@ -14,8 +14,8 @@ namespace {
 /// A new queue; the test stops when none can be made.
 std::shared_ptr<MessageQueue> newQueue() {
   Result<std::shared_ptr<MessageQueue>> created = MessageQueue::create();
-  if (!created.ok()) ADD_FAILURE() << created.error();
-  return created.ok() ? created.value() : nullptr;
+  if (!created.ok()) ADD_FAILURE() << created.error().message();
+  return created.ok() ? *created : nullptr;
 }
 
 /// Blocks until the queue signals a waiting message, then clears the signal.

@@ -268,7 +268,7 @@ void Program::suspend() {
   signals_.stopProcess();
   if (Result<void> raw = terminal_.enterRawMode(); !raw.ok()) {
     ending_ = Ending::kError;
-    error_ = "program was killed: " + raw.error();
+    error_ = "program was killed: " + raw.error().message();
     return;
   }
   terminal_.write(kStartModes);
@@ -295,7 +295,7 @@ Result<void> run(Model& model, const Options& options) {
   const Result<std::unique_ptr<SignalWatch>> signals = SignalWatch::start();
   if (!signals.ok()) return Error{signals.error()};
   if (Result<void> raw = terminal.enterRawMode(); !raw.ok()) return raw;
-  return Program(model, terminal, queue.value(), *signals.value()).run();
+  return Program(model, terminal, *queue, **signals).run();
 }
 
 }  // namespace tui

@@ -82,7 +82,7 @@ Outcome runOnTerminal(Recorder& model, const std::function<void(TestTerminal&)>&
   Outcome out;
   std::thread runner([&] {
     const Result<void> ran = run(model, {term.terminal(), term.terminal()});
-    if (!ran.ok()) out.error = ran.error();
+    if (!ran.ok()) out.error = ran.error().message();
   });
   drive(term);
   runner.join();
@@ -203,7 +203,7 @@ TEST(Run, AnInputThatPollCannotWaitOnEndsTheRunInsteadOfBlockingInRead) {
   };
   const Result<void> ran = run(model, {input, term.terminal()});
   ASSERT_FALSE(ran.ok());
-  EXPECT_EQ(ran.error(), "program was killed: error waiting for input: the terminal cannot be waited on");
+  EXPECT_EQ(ran.error().message(), "program was killed: error waiting for input: the terminal cannot be waited on");
 }
 
 TEST(Run, AnExceptionFromTheModelEndsTheRunAsAPanic) {

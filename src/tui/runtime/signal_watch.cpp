@@ -27,7 +27,7 @@ void onSignal(int sig) {
 Result<std::unique_ptr<SignalWatch>> SignalWatch::start() {
   Result<WakePipe> pipe = makeWakePipe();
   if (!pipe.ok()) return Error{pipe.error()};
-  std::unique_ptr<SignalWatch> watch(new SignalWatch(std::move(pipe.value())));
+  std::unique_ptr<SignalWatch> watch(new SignalWatch(std::move(*pipe)));
   gWriteFd.store(watch->pipe_.write.get());
   struct sigaction action = {};
   action.sa_handler = onSignal;

@@ -83,7 +83,7 @@ const std::vector<ClipboardReader>& defaultClipboardReaders() {
 }
 
 Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers) {
-  std::optional<std::string> failure;
+  std::optional<Error> failure;
   std::string missing;
   for (const auto& reader : readers) {
     if (reader.empty()) continue;
@@ -96,7 +96,7 @@ Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers) {
     }
   }
   // A program that ran and failed says more than the ones that do not exist.
-  if (failure) return Error{"cannot read the clipboard: " + *failure};
+  if (failure) return failure->withPrefix("cannot read the clipboard");
   return Error{"no clipboard program found (tried " + missing + ")"};
 }
 

@@ -92,7 +92,7 @@ Cmd TextField::pasteCommand() const {
   return [readers = clipboardReaders_]() -> Msg {
     Result<std::string> read = readClipboard(readers);
     if (!read.ok()) return PasteErrorMsg{read.error()};
-    return PasteMsg{std::move(read.value())};
+    return PasteMsg{std::move(*read)};
   };
 }
 

@@ -20,7 +20,7 @@ struct PasteMsg {
 
 /// Why the clipboard could not be read.
 struct PasteErrorMsg {
-  std::string error;
+  Error error;
 };
 
 /// A single-line text input: a prompt, the value with a blinking cursor, the

@@ -216,7 +216,7 @@ TEST(TextFieldPaste, KeepsAFailedPastesErrorOutOfSight) {
   const Msg result = field.update(KeyMsg::special(kCtrlV))();
   ASSERT_NE(std::any_cast<PasteErrorMsg>(&result), nullptr);
   EXPECT_FALSE(field.update(result));
-  EXPECT_EQ(std::any_cast<PasteErrorMsg>(result).error, "cannot read the clipboard: false: exit status 1");
+  EXPECT_EQ(std::any_cast<PasteErrorMsg>(result).error.message(), "cannot read the clipboard: false: exit status 1");
   EXPECT_EQ(field.value(), "ab");
   EXPECT_EQ(field.view(ColorDepth::kTrueColor), before);
 }

@@ -1,11 +1,11 @@
-#include "base/result.h"
+#include "support/result.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-namespace drovix {
+namespace support {
 namespace {
 
 Result<int> parseDigit(char c) {
@@ -70,4 +70,4 @@ TEST(ResultTest, EarlyReturnHelpersPassTheFirstFailureOn) {
 }
 
 }  // namespace
-}  // namespace drovix
+}  // namespace support

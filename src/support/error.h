@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-namespace drovix {
+namespace support {
 
 /// A failure as a value: a one-line text (a server's answer inside it may add
 /// lines). Returned inside a Result, never thrown.
@@ -23,4 +23,4 @@ class Error {
   std::string message_;
 };
 
-}  // namespace drovix
+}  // namespace support
