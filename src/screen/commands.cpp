@@ -7,17 +7,11 @@ namespace drovix {
 
 // The screen's only calls into the validator and the upload service.
 
-std::optional<Error> checkBuildFile(const std::string& path) {
-  Status checked = validateBuildFile(path);
-  if (checked.ok()) return std::nullopt;
-  return std::move(checked).error();
-}
+Status checkBuildFile(const std::string& path) { return validateBuildFile(path); }
 
 tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel) {
   return [apiKey, path, channel] {
-    Result<std::string> shareUrl = uploadBuild(apiKey, path, channel.get());
-    if (!shareUrl.ok()) return tui::Msg(UploadFinished{std::move(shareUrl).error(), ""});
-    return tui::Msg(UploadFinished{std::nullopt, *std::move(shareUrl)});
+    return tui::Msg(UploadFinished{uploadBuild(apiKey, path, channel.get())});
   };
 }
 

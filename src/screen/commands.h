@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -9,8 +8,8 @@
 
 namespace drovix {
 
-/// Why the build file at `path` cannot be uploaded, if it cannot.
-std::optional<Error> checkBuildFile(const std::string& path);
+/// Whether the build file at `path` can be uploaded, or why not.
+Status checkBuildFile(const std::string& path);
 
 /// Uploads the file in the background and delivers an UploadFinished. The
 /// values are captured now: later changes of the screen do not reach it.

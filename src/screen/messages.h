@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -22,8 +21,7 @@ struct UploadProgress {
 
 /// How one upload ended: its error, or its share URL (which may be empty).
 struct UploadFinished {
-  std::optional<Error> error;
-  std::string shareUrl;
+  Result<std::string> shareUrl;  ///< or why the upload failed
 };
 
 }  // namespace drovix

@@ -27,8 +27,8 @@ tui::Cmd UploadScreen::init() {
   tui::Cmd focusCmd = field.focus();
   if (phase != Phase::kStartingUpload) return tui::batch({focusCmd, tui::TextField::startBlink()});
 
-  if (std::optional<Error> invalid = checkBuildFile(filePath)) {
-    failure = Failure{FailedStep::kCheck, std::move(*invalid)};
+  if (Status checked = checkBuildFile(filePath); !checked.ok()) {
+    failure = Failure{FailedStep::kCheck, std::move(checked).error()};
     phase = Phase::kFailed;
     return {};
   }

@@ -22,13 +22,13 @@ tui::Cmd UploadScreen::update(const tui::Msg& msg) {
 
 tui::Cmd UploadScreen::onUploadFinished(const UploadFinished& finished) {
   const bool atPrompt = fieldTakesPath();
-  if (finished.error) {
-    failure = Failure{FailedStep::kUpload, *finished.error};
+  if (!finished.shareUrl.ok()) {
+    failure = Failure{FailedStep::kUpload, finished.shareUrl.error()};
     phase = atPrompt ? Phase::kFailedAtPrompt : Phase::kFailed;
     return {};
   }
   phase = atPrompt ? Phase::kCompleteAtPrompt : Phase::kComplete;
-  shareUrl = finished.shareUrl;
+  shareUrl = *finished.shareUrl;
   return tui::quit();
 }
 
@@ -78,8 +78,8 @@ void UploadScreen::bringUpPrompt(Phase next) {
 
 tui::Cmd UploadScreen::checkAndUpload() {
   filePath = field.value();
-  if (std::optional<Error> invalid = checkBuildFile(filePath)) {
-    failure = Failure{FailedStep::kCheck, std::move(*invalid)};
+  if (Status checked = checkBuildFile(filePath); !checked.ok()) {
+    failure = Failure{FailedStep::kCheck, std::move(checked).error()};
     phase = Phase::kFailedAtPrompt;
     resetField();
     return {};

@@ -58,7 +58,7 @@ TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload)
       {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
       {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
       {KeyMsg::typed("x"), kEnteringPathWhileUploading, kStatusEnterPath, "", "x", CmdKind::kOther},
-      {UploadFinished{Error(serverDown), ""}, kFailedAtPrompt, kStatusUploadFailed, serverDown, "x", CmdKind::kNone},
+      {UploadFinished{Error(serverDown)}, kFailedAtPrompt, kStatusUploadFailed, serverDown, "x", CmdKind::kNone},
       {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
   });
   EXPECT_EQ(screen.filePath, "x");
@@ -69,11 +69,11 @@ TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
   (void)screen.init();
   const std::string badGateway = "release API failed (502): bad gateway";
   play(screen, {
-      {UploadFinished{Error(badGateway), ""}, kFailed, kStatusUploadFailed, badGateway, "", CmdKind::kNone},
+      {UploadFinished{Error(badGateway)}, kFailed, kStatusUploadFailed, badGateway, "", CmdKind::kNone},
       {KeyMsg::special(kEnter), kEnteringPath, kStatusEnterPath, badGateway, "", CmdKind::kNone},
       {KeyMsg::pasted("good.apk"), kEnteringPath, kStatusEnterPath, badGateway, "good.apk", CmdKind::kOther},
       {KeyMsg::special(kEnter, kAlt), kUploading, kFileValid, "", "good.apk", CmdKind::kBatch2},
-      {UploadFinished{std::nullopt, "https://share/x"}, kComplete, kStatusComplete, "", "good.apk", CmdKind::kQuit},
+      {UploadFinished{std::string("https://share/x")}, kComplete, kStatusComplete, "", "good.apk", CmdKind::kQuit},
   });
   EXPECT_EQ(screen.shareUrl, "https://share/x");
   EXPECT_TRUE(screen.uploadComplete());
@@ -94,7 +94,7 @@ TEST_F(UpdateTest, UploadEndingBehindThePromptKeepsEnterCheckingTheField) {
   (void)screen.init();
   play(screen, {
       {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
-      {UploadFinished{std::nullopt, "u"}, kCompleteAtPrompt, kStatusComplete, "", "", CmdKind::kQuit},
+      {UploadFinished{std::string("u")}, kCompleteAtPrompt, kStatusComplete, "", "", CmdKind::kQuit},
       {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
   });
 }
@@ -107,7 +107,7 @@ TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
   (void)failed.init();
   states.push_back(failed);
   UploadScreen done = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
-  (void)done.update(UploadFinished{std::nullopt, "u"});
+  (void)done.update(UploadFinished{std::string("u")});
   states.push_back(done);
 
   for (const KeyMsg& quitKey : {KeyMsg::special(kCtrlC), KeyMsg::special(kEsc), KeyMsg::special(kEsc, kAlt),
@@ -152,7 +152,7 @@ TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
   EXPECT_EQ(screen.bar.target(), 0.5);
   EXPECT_EQ(screen.bar.shown(), 0.0);  // the spring moves it frame by frame
 
-  (void)screen.update(UploadFinished{std::nullopt, "u"});
+  (void)screen.update(UploadFinished{std::string("u")});
   EXPECT_EQ(kindOf(screen.update(UploadProgress{1.0, channel}), true), CmdKind::kBatch2);
   EXPECT_EQ(screen.bar.target(), 1.0);
   EXPECT_EQ(screen.phase, kComplete);
@@ -192,8 +192,8 @@ TEST_F(UpdateTest, UploadOfAMissingFileDeliversItsErrorAndClosesTheChannel) {
   const tui::Msg got = uploadCommand("key", "missing.apk", channel)();
   const auto* finished = std::any_cast<UploadFinished>(&got);
   ASSERT_TRUE(finished);
-  ASSERT_TRUE(finished->error);
-  EXPECT_EQ(finished->error->message(), "open missing.apk: no such file or directory");
+  ASSERT_FALSE(finished->shareUrl.ok());
+  EXPECT_EQ(finished->shareUrl.error().message(), "open missing.apk: no such file or directory");
   EXPECT_EQ(channel->receive(), std::nullopt);
 }
 

@@ -61,7 +61,7 @@ TEST_F(ViewTest, ErrorPanelIsRedWithBoldWhiteText) {
 
 TEST_F(ViewTest, SuccessWithAndWithoutShareUrl) {
   UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
-  (void)m.update(UploadFinished{std::nullopt, "https://share/x y"});
+  (void)m.update(UploadFinished{std::string("https://share/x y")});
   const std::string panel = spaces(23) + "\n" + spaces(23) + "\n" + "  🎉 Upload Complete!  \n" + spaces(23) + "\n" +
                             spaces(23);
   EXPECT_EQ(m.view(ColorDepth::kNone), panel + "\n\nShareable URL: https://share/x y\n\n(Press Ctrl+C to exit)");
@@ -71,13 +71,13 @@ TEST_F(ViewTest, SuccessWithAndWithoutShareUrl) {
             std::string::npos);
 
   UploadScreen empty = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
-  (void)empty.update(UploadFinished{std::nullopt, ""});
+  (void)empty.update(UploadFinished{std::string("")});
   EXPECT_EQ(empty.view(ColorDepth::kNone), panel + "\n\n(Press Ctrl+C to exit)");
 }
 
 TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
   UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
-  (void)m.update(UploadFinished{Error("release API failed (500): \x1b]0;owned\a\x1b[2Jgone\r\nnext"), ""});
+  (void)m.update(UploadFinished{Error("release API failed (500): \x1b]0;owned\a\x1b[2Jgone\r\nnext")});
   const std::string frame = m.view(ColorDepth::kNone);
   EXPECT_EQ(frame.find('\x1b'), std::string::npos) << frame;
   EXPECT_EQ(frame.find('\a'), std::string::npos);
@@ -85,7 +85,7 @@ TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
   EXPECT_NE(frame.find("  next "), std::string::npos) << "line breaks still make panel lines";
 
   UploadScreen done = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
-  (void)done.update(UploadFinished{std::nullopt, "https://x/\x1b[31mred\nhttps://evil.example/\xe2\x80\xaeklh"});
+  (void)done.update(UploadFinished{std::string("https://x/\x1b[31mred\nhttps://evil.example/\xe2\x80\xaeklh")});
   EXPECT_NE(done.view(ColorDepth::kNone).find("Shareable URL: https://x/\\x1b[31mred\\nhttps://evil.example/\\u202eklh\n"),
             std::string::npos)
       << "the share URL stays on one line";

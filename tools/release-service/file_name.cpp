@@ -35,17 +35,17 @@ bool isValidUtf8(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::string> fileNameProblem(std::string_view name) {
-  if (name.empty()) return "fileName must not be empty";
-  if (name.size() > 255) return "fileName must be at most 255 bytes";
-  if (name == "." || name == "..") return "fileName must name a file";
+Status checkFileName(std::string_view name) {
+  if (name.empty()) return Error("fileName must not be empty");
+  if (name.size() > 255) return Error("fileName must be at most 255 bytes");
+  if (name == "." || name == "..") return Error("fileName must name a file");
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c == '/' || c == '\\') return "fileName must not hold a path separator";
-    if (c < 0x20 || c == 0x7f) return "fileName must not hold control characters";
+    if (c == '/' || c == '\\') return Error("fileName must not hold a path separator");
+    if (c < 0x20 || c == 0x7f) return Error("fileName must not hold control characters");
   }
-  if (!isValidUtf8(name)) return "fileName must be valid UTF-8";
-  return std::nullopt;
+  if (!isValidUtf8(name)) return Error("fileName must be valid UTF-8");
+  return {};
 }
 
 std::string contentDisposition(std::string_view name) {

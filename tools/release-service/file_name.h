@@ -1,16 +1,17 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace drovix::release_service {
 
-/// Why `name` is not acceptable as the name of an uploaded build, or nothing
-/// when it is: a single path component of valid UTF-8 without control
-/// characters, at most 255 bytes. Uploads are stored under their id, never
-/// under this name; the rule keeps the name safe to hand back in a header.
-std::optional<std::string> fileNameProblem(std::string_view name);
+/// Whether `name` is acceptable as the name of an uploaded build, or why not:
+/// a single path component of valid UTF-8 without control characters, at
+/// most 255 bytes. Uploads are stored under their id, never under this name;
+/// the rule keeps the name safe to hand back in a header.
+Status checkFileName(std::string_view name);
 
 /// The Content-Disposition value that makes a browser or `curl -OJ` save the
 /// download under `name` (an acceptable name): an ASCII fallback and the

@@ -10,7 +10,7 @@ TEST(FileNameTest, NamesOfOneComponentInUtf8AreAccepted) {
                                           std::string(255, 'n')};
   for (const auto& name : names) {
     SCOPED_TRACE(::testing::PrintToString(name));
-    EXPECT_EQ(fileNameProblem(name), std::nullopt);
+    EXPECT_TRUE(checkFileName(name).ok()) << checkFileName(name).error().message();
   }
 }
 
@@ -21,7 +21,7 @@ TEST(FileNameTest, NamesThatAreNotOneSafeComponentAreRefused) {
       "app\xff.apk", "\xc0\xae\xc0\xae", "\xed\xa0\x80.apk", std::string(256, 'n')};
   for (const auto& name : names) {
     SCOPED_TRACE(::testing::PrintToString(name));
-    EXPECT_NE(fileNameProblem(name), std::nullopt);
+    EXPECT_FALSE(checkFileName(name).ok());
   }
 }
 

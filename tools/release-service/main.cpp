@@ -50,11 +50,11 @@ std::string originFor(const rs::Options& o, int port) {
 
 int main(int argc, char** argv) {
   const auto parsed = rs::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (const auto* error = std::get_if<rs::OptionsError>(&parsed)) {
-    std::cerr << "drovix-release-service: " << error->message << "\n\n" << rs::usage();
+  if (!parsed.ok()) {
+    std::cerr << "drovix-release-service: " << parsed.error().message() << "\n\n" << rs::usage();
     return 2;
   }
-  const rs::Options& options = std::get<rs::Options>(parsed);
+  const rs::Options& options = *parsed;
   if (options.help) {
     std::cout << rs::usage();
     return 0;

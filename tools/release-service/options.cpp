@@ -64,7 +64,7 @@ std::string usage() {
          "  --help               show this text\n";
 }
 
-std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args) {
+Result<Options> parseOptions(const std::vector<std::string>& args) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -73,46 +73,46 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
       return o;
     }
     if (std::find(kValueOptions.begin(), kValueOptions.end(), name) == kValueOptions.end()) {
-      if (name.rfind("--", 0) == 0) return OptionsError{"unknown option " + name};
-      return OptionsError{"unknown argument " + name};
+      if (name.rfind("--", 0) == 0) return Error("unknown option " + name);
+      return Error("unknown argument " + name);
     }
-    if (i + 1 >= args.size()) return OptionsError{"option " + name + " needs a value"};
+    if (i + 1 >= args.size()) return Error("option " + name + " needs a value");
     const std::string& value = args[++i];
     std::uint64_t number = 0;
     if (name == "--host") {
       o.host = value;
     } else if (name == "--port") {
-      if (!parseUnsigned(value, 65535, number)) return OptionsError{"--port must be a number from 0 to 65535"};
+      if (!parseUnsigned(value, 65535, number)) return Error("--port must be a number from 0 to 65535");
       o.port = static_cast<int>(number);
     } else if (name == "--base-path") {
       std::string path = value;
       while (!path.empty() && path.back() == '/') path.pop_back();
-      if (!path.empty() && path[0] != '/') return OptionsError{"--base-path must start with /"};
-      if (path.find_first_of("?#") != std::string::npos) return OptionsError{"--base-path must not hold ? or #"};
+      if (!path.empty() && path[0] != '/') return Error("--base-path must start with /");
+      if (path.find_first_of("?#") != std::string::npos) return Error("--base-path must not hold ? or #");
       o.basePath = path;
     } else if (name == "--storage") {
       o.storageDir = value;
     } else if (name == "--key") {
-      if (value.empty()) return OptionsError{"--key must not be empty"};
+      if (value.empty()) return Error("--key must not be empty");
       o.apiKeys.push_back(value);
     } else if (name == "--key-file") {
-      if (!readKeyFile(value, o.apiKeys)) return OptionsError{"cannot read key file " + value};
+      if (!readKeyFile(value, o.apiKeys)) return Error("cannot read key file " + value);
     } else if (name == "--url-ttl") {
-      if (!parseUnsigned(value, 7 * 24 * 3600, number)) return OptionsError{"--url-ttl must be seconds, at most a week"};
+      if (!parseUnsigned(value, 7 * 24 * 3600, number)) return Error("--url-ttl must be seconds, at most a week");
       o.urlTtlSeconds = static_cast<std::int64_t>(number);
     } else if (name == "--max-size") {
-      if (!parseUnsigned(value, UINT64_MAX, number) || number == 0) return OptionsError{"--max-size must be a positive number"};
+      if (!parseUnsigned(value, UINT64_MAX, number) || number == 0) return Error("--max-size must be a positive number");
       o.maxFileSize = number;
     } else if (name == "--public-url") {
       std::string url = value;
       while (!url.empty() && url.back() == '/') url.pop_back();
       if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        return OptionsError{"--public-url must start with http:// or https://"};
+        return Error("--public-url must start with http:// or https://");
       }
       o.publicUrl = url;
     } else if (name == "--head-timeout" || name == "--body-timeout") {
       if (!parseUnsigned(value, 3600, number) || number == 0) {
-        return OptionsError{name + " must be seconds, from 1 to 3600"};
+        return Error(name + " must be seconds, from 1 to 3600");
       }
       auto& deadline = name == "--head-timeout" ? o.deadlines.head : o.deadlines.bodyStep;
       deadline = std::chrono::seconds(number);
@@ -122,8 +122,8 @@ std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>&
       o.keyPemFile = value;
     }
   }
-  if (o.apiKeys.empty()) return OptionsError{"no API key: give --key or --key-file"};
-  if (o.certFile.empty() != o.keyPemFile.empty()) return OptionsError{"--cert and --key-pem go together"};
+  if (o.apiKeys.empty()) return Error("no API key: give --key or --key-file");
+  if (o.certFile.empty() != o.keyPemFile.empty()) return Error("--cert and --key-pem go together");
   return o;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "client_deadlines.h"
 
 namespace drovix::release_service {
@@ -25,14 +25,10 @@ struct Options {
   bool help = false;
 };
 
-/// What a bad command line gets: a one-line reason.
-struct OptionsError {
-  std::string message;
-};
-
-/// Reads the arguments after the program name. Key files hold one key a line;
-/// blank lines and lines starting with '#' are skipped.
-std::variant<Options, OptionsError> parseOptions(const std::vector<std::string>& args);
+/// Reads the arguments after the program name; a bad command line gets a
+/// one-line reason. Key files hold one key a line; blank lines and lines
+/// starting with '#' are skipped.
+Result<Options> parseOptions(const std::vector<std::string>& args);
 
 /// The usage text printed by --help.
 std::string usage();

@@ -10,9 +10,9 @@ namespace drovix::release_service {
 namespace {
 
 Options parsed(const std::vector<std::string>& args) {
-  auto result = parseOptions(args);
-  if (auto* error = std::get_if<OptionsError>(&result)) ADD_FAILURE() << error->message;
-  return std::get_if<Options>(&result) ? std::get<Options>(result) : Options{};
+  Result<Options> result = parseOptions(args);
+  if (!result.ok()) ADD_FAILURE() << result.error().message();
+  return result.ok() ? *result : Options{};
 }
 
 TEST(OptionsTest, EveryOptionIsRead) {
@@ -77,10 +77,9 @@ TEST(OptionsTest, BadCommandLinesAreRefusedWithAReason) {
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const auto result = parseOptions(args);
-    const auto* error = std::get_if<OptionsError>(&result);
-    ASSERT_NE(error, nullptr) << message;
-    EXPECT_EQ(error->message, message);
+    const Result<Options> result = parseOptions(args);
+    ASSERT_FALSE(result.ok()) << message;
+    EXPECT_EQ(result.error().message(), message);
   }
 }
 

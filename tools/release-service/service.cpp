@@ -169,7 +169,7 @@ Answer ReleaseService::signedUrl(const std::string& body) {
   const auto name = request.find("fileName");
   if (name == request.end() || !name->is_string()) return fail(400, "fileName must be a string");
   const std::string fileName = name->get<std::string>();
-  if (const auto problem = fileNameProblem(fileName)) return fail(400, *problem);
+  if (Status named = checkFileName(fileName); !named.ok()) return fail(400, named.error().message());
   const auto size = request.find("fileSize");
   if (size == request.end() || !size->is_number_unsigned()) {
     return fail(400, "fileSize must be a whole number of bytes");
