@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -88,6 +86,7 @@ struct Transfer {
   JoinedWrites joinedWrites;  // on the connection the body goes over
   Status bodySent;  // why the body could not be sent
   bool redirectedToGet = false;  // the upload was sent on as a GET
+  int socketError = 0;  // why the last connection's socket could not be made
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
@@ -157,18 +156,10 @@ struct Transfer {
     // libcurl's limit on a header line reads as "Out of memory".
     if (rc == CURLE_OUT_OF_MEMORY && !headersDone) return "the answer has a header larger than libcurl takes (100 KB)";
     if (rc == CURLE_COULDNT_CONNECT) {
-      // libcurl reads a socket it could not make as a server it could not
-      // reach, and keeps no errno for it: a socket of our own tells.
-      long osError = 0;
-      curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
-      if (osError == 0) {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (probe >= 0) ::close(probe);
-        else osError = errno;
-      }
-      if (osError == EMFILE || osError == ENFILE) {
+      // libcurl reads a socket it could not make as a server it could not reach.
+      if (socketError == EMFILE || socketError == ENFILE) {
         return std::string("no file descriptor is free for a connection (too many open files") +
-               (osError == ENFILE ? " in system)" : ")");
+               (socketError == ENFILE ? " in system)" : ")");
       }
     }
     return errorText[0] ? errorText : curl_easy_strerror(rc);
@@ -370,7 +361,7 @@ bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* 
   // A proxy's answer to CONNECT is not the server's: keep it from the header
   // callback, so that a refused tunnel reads as no answer at all.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  watchSockets(h);
+  watchSockets(h, &t.socketError);
   // Where OpenSSL-based tools look for trusted certificates.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);

@@ -1,11 +1,13 @@
 #include "service/sockets.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +30,18 @@ int portOf(const sockaddr_storage& address) {
   return -1;
 }
 
+/// Opens a socket as libcurl would, and notes why one could not be made:
+/// libcurl itself reads that as a server it could not reach.
+curl_socket_t openSocket(void* openError, curlsocktype /*purpose*/, curl_sockaddr* address) {
+  const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+  if (socket == CURL_SOCKET_BAD) {
+    *static_cast<int*>(openError) = errno;
+  } else {
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+  }
+  return socket;
+}
+
 int prepareSocket(void* /*self*/, curl_socket_t socket, curlsocktype purpose) {
 #if defined(TCP_NOTSENT_LOWAT)
   ::setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLowWater, sizeof kUnsentLowWater);
@@ -47,7 +61,9 @@ int closeSocket(void* /*self*/, curl_socket_t socket) {
 
 }  // namespace
 
-void watchSockets(CURL* handle) {
+void watchSockets(CURL* handle, int* openError) {
+  curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+  curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, openError);
   curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &prepareSocket);
   curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &closeSocket);
 }

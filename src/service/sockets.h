@@ -11,8 +11,9 @@ inline constexpr int kUnsentLowWater = 128 * 1024;
 
 /// Sets libcurl's socket callbacks on `handle`: every connection socket gets
 /// the unsent-bytes bound and is noted while it is open, so that a transfer
-/// can find the socket of the connection it was given, new or reused.
-void watchSockets(CURL* handle);
+/// can find the socket of the connection it was given, new or reused; and
+/// `openError` gets the errno of a socket that could not be made.
+void watchSockets(CURL* handle, int* openError);
 
 /// The open socket with these local and peer ports, or CURL_SOCKET_BAD when
 /// there is none or more than one.
