@@ -47,7 +47,8 @@ struct Failure {
 };
 
 /// The interactive screen's whole state: a plain value that only init and
-/// update change and view draws.
+/// update change and view draws. Its functions live in three files, one per
+/// step of the model: start.cpp (making it, init), update.cpp, view.cpp.
 struct UploadScreen final : tui::Model {
   tui::TextField field;
   tui::ProgressBar bar;
