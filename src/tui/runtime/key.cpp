@@ -1,5 +1,6 @@
 #include "tui/runtime/key.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tui {
@@ -13,6 +14,10 @@ constexpr std::array<std::string_view, static_cast<size_t>(KeyKind::kCtrlUndersc
     "ctrl+o", "ctrl+p", "ctrl+q", "ctrl+r", "ctrl+s",    "ctrl+t",  "ctrl+u",  "ctrl+v",  "ctrl+w", "ctrl+x",
     "ctrl+y", "ctrl+z", "ctrl+\\", "ctrl+]", "ctrl+^",   "ctrl+_",
 };
+// One name for every kind: a kind added without its name leaves an empty one
+// (and one more name than kinds does not compile).
+static_assert(std::none_of(kKindNames.begin(), kKindNames.end(), [](std::string_view name) { return name.empty(); }),
+              "every KeyKind needs its name in kKindNames");
 
 }  // namespace
 
