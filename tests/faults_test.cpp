@@ -154,6 +154,22 @@ TEST_F(FaultsTest, AnUploadRedirectedToAGetSaysSo) {
                         "request (303 See Other), which sends no file");
 }
 
+TEST_F(FaultsTest, AnUploadFollowsTenRedirectsAndNoMore) {
+  FakeReleaseService service;
+  const std::string uploadUrl = service.origin() + FakeReleaseService::kUploadPath;
+  service.signUploadsTo(uploadUrl);
+  service.answerWith("PUT", FakeReleaseService::kUploadPath, [](const httplib::Request&, httplib::Response& rs) {
+    rs.status = 307;  // the same request again, body and all
+    rs.set_header("Location", FakeReleaseService::kUploadPath);
+  });
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: upload to signed URL failed: Put \"" + uploadUrl + "\": ")) << r.err;
+  size_t puts = 0;
+  for (const auto& request : service.requests()) puts += request.method == "PUT";
+  EXPECT_EQ(puts, 11u) << "the first request and ten redirects";
+}
+
 TEST_F(FaultsTest, NoFreeDescriptorIsNotAnUnreachableServer) {
   FakeReleaseService service;
   // At some limit the connection's socket is the first thing that cannot be
