@@ -295,6 +295,10 @@ struct HttpClient::Impl {
     return Error(methodWord(request.method_) + " \"" + hideSecret(redactUrl(request.url_), secret) + "\": " +
                  hideSecret(cause, secret));
   }
+  /// No answer came: "<noAnswerPrefix>: <Method> \"<address>\": <cause>".
+  Error noAnswer(const HttpRequest& request, const ExpectedAnswer& expected, const std::string& cause) const {
+    return exchangeFailure(request, cause).withPrefix(expected.noAnswerPrefix);
+  }
 };
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : impl_(std::make_unique<Impl>()) {
@@ -308,17 +312,14 @@ HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : 
 HttpClient::~HttpClient() { curl_easy_cleanup(impl_->handle); }
 
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const ExpectedAnswer& expected) {
-  if (const auto why = Impl::unusable(request)) {
-    return impl_->exchangeFailure(request, *why).withPrefix(expected.noAnswerPrefix);
-  }
+  if (const auto why = Impl::unusable(request)) return impl_->noAnswer(request, expected, *why);
   curl_easy_reset(impl_->handle);  // keeps the open connections and the shared pool
   Transfer t;
   t.handle = impl_->handle;
   t.expected = &expected;
   char errorText[CURL_ERROR_SIZE] = "";
   if (!impl_->configure(request, t, errorText)) {
-    const std::string why = "libcurl refused to limit the request to http and https";
-    return impl_->exchangeFailure(request, why).withPrefix(expected.noAnswerPrefix);
+    return impl_->noAnswer(request, expected, "libcurl refused to limit the request to http and https");
   }
 
   curl_slist* headers = nullptr;
@@ -405,16 +406,15 @@ void HttpClient::Impl::configureBody(const HttpRequest& request, Transfer& t) co
 Result<HttpResponse> HttpClient::Impl::outcome(const HttpRequest& request, const ExpectedAnswer& expected, Transfer& t,
                                                CURLcode rc, const char* errorText) const {
   const std::string cause = t.failureCause(rc, errorText);
-  const auto noAnswer = [&] { return exchangeFailure(request, cause).withPrefix(expected.noAnswerPrefix); };
   const bool failed = rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.cutShort);
   // A body that could not be sent whole fails the request, whatever answer
   // the server gave to the part it got.
-  if (failed && (!t.bodySent.ok() || !t.answered())) return noAnswer();
+  if (failed && (!t.bodySent.ok() || !t.answered())) return noAnswer(request, expected, cause);
   HttpResponse& response = t.response;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
   // Status 0: what answered was not the server (a proxy refusing the tunnel
   // is reported by libcurl's text); never shown as the server's answer.
-  if (response.status == 0) return noAnswer();
+  if (response.status == 0) return noAnswer(request, expected, cause);
   if (failed) response.bodyRead = exchangeFailure(request, cause);
   if (!isAccepted(expected, response.status)) return rejected(expected, response, secret);
   if (!request.file_) return std::move(response);
