@@ -43,12 +43,6 @@ Result<std::size_t> ReadOnlyFile::read(char* buffer, std::size_t size) {
   return static_cast<std::size_t>(n);
 }
 
-Result<std::int64_t> ReadOnlyFile::size() const {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
-  return static_cast<std::int64_t>(info.st_size);
-}
-
 ReadOnlyFile::State ReadOnlyFile::stateOf(const struct stat& info) {
   const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
 #ifdef __APPLE__

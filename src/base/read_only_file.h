@@ -30,8 +30,9 @@ class ReadOnlyFile {
 
   /// Reads up to `size` bytes: the count (0 at the end), or the read error.
   Result<std::size_t> read(char* buffer, std::size_t size);
-  /// Size in bytes, as the open file says.
-  Result<std::int64_t> size() const;
+  /// Size in bytes when it was opened: the length an upload declares, and the
+  /// one changedSinceOpen() holds the file to.
+  std::int64_t size() const { return opened_.size; }
   /// Back to the first byte.
   Status rewind();
   /// Whether the file is no longer as it was when opened: its size, its

@@ -77,7 +77,7 @@ Result<std::string> uploadBuild(const std::string& key, const std::string& path,
     if (progress) progress->close();
   }};
   DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path));
-  DROVIX_ASSIGN_OR_RETURN(const std::int64_t size, file.size());
+  const std::int64_t size = file.size();
   HttpClient client(kUploadRequestTimeout, key);
   DROVIX_ASSIGN_OR_RETURN(const SignedUrlAnswer target, askForSignedUrl(client, key, baseName(path), size));
   DROVIX_TRY(putFile(client, target.url, file, size, progress, key));
