@@ -16,6 +16,7 @@
 
 #include "headless_fixture.h"
 #include "raw_peer.h"
+#include "support/utf8.h"
 
 namespace drovix::testing {
 namespace {
@@ -211,11 +212,8 @@ bool onlyHarmlessBytes(const std::string& text) {
       ++i;
       continue;
     }
-    const size_t n = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-    }
+    const size_t n = support::utf8::decodeStrict(text, i).length;
+    if (n == 0) return false;
     i += n;
   }
   return true;

@@ -1,10 +1,13 @@
 #include "base/harmless.h"
 
-#include "base/utf8.h"
+#include "support/hex_escape.h"
+#include "support/utf8.h"
 
 namespace drovix {
 
 namespace {
+
+using support::appendHexEscape;
 
 /// C1 controls (U+009B acts as CSI) and the bidirectional embeddings,
 /// overrides and isolates, which make text read in another order than it is.
@@ -26,7 +29,7 @@ std::string harmless(std::string_view text, LineFeeds lineFeeds) {
     } else if ((b < 0x20 && b != '\t') || b == 0x7f) {
       appendHexEscape(out, "\\x", b, 2);
       ++i;
-    } else if (const Utf8Char c = decodeUtf8(text, i); c.length == 0) {
+    } else if (const support::utf8::Char c = support::utf8::decodeStrict(text, i); c.length == 0) {
       appendHexEscape(out, "\\x", b, 2);
       ++i;
     } else {

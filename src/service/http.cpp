@@ -12,6 +12,7 @@
 #include "service/connection_pool.h"
 #include "service/sockets.h"
 #include "service/url.h"
+#include "support/utf8.h"
 
 namespace drovix {
 
@@ -57,9 +58,7 @@ bool isAccepted(const ExpectedAnswer& expected, long status) {
 Error rejected(const ExpectedAnswer& expected, const HttpResponse& response, std::string_view secret) {
   std::string shown = hideSecret(response.body, secret);
   if (shown.size() > kShownBodyBytes || response.cut) {
-    size_t end = std::min(shown.size(), kShownBodyBytes);
-    // Not inside a character: back up over continuation bytes.
-    while (end > 0 && end < shown.size() && (static_cast<unsigned char>(shown[end]) & 0xc0) == 0x80) --end;
+    const size_t end = support::utf8::characterStartAtOrBefore(shown, std::min(shown.size(), kShownBodyBytes));
     const std::string total =
         response.cut ? "more than " + std::to_string(response.body.size()) : std::to_string(shown.size());
     shown = shown.substr(0, end) + "… [cut: " + std::to_string(end) + " of " + total + " bytes shown]";

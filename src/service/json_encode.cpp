@@ -1,12 +1,13 @@
 #include "service/json_encode.h"
 
-#include "base/utf8.h"
+#include "support/hex_escape.h"
+#include "support/utf8.h"
 
 namespace drovix {
 
 namespace {
 
-void appendUnicodeEscape(std::string& out, unsigned code) { appendHexEscape(out, "\\u", code, 4); }
+void appendUnicodeEscape(std::string& out, unsigned code) { support::appendHexEscape(out, "\\u", code, 4); }
 
 }  // namespace
 
@@ -34,7 +35,7 @@ std::string encodeJsonString(std::string_view s) {
       ++i;
       continue;
     }
-    const Utf8Char character = decodeUtf8(s, i);
+    const support::utf8::Char character = support::utf8::decodeStrict(s, i);
     if (character.length == 0) {
       out += "\\ufffd";
       ++i;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/utf8.h"
+#include "support/utf8.h"
 
 namespace drovix {
 
@@ -66,7 +66,7 @@ size_t byteEnd(std::string_view text, size_t pos, unsigned char byte) {
 /// percent-encoded (either hex case), or a mix of these; npos when not.
 size_t secretEnd(std::string_view text, size_t pos, std::string_view secret) {
   for (size_t s = 0; s < secret.size();) {
-    const Utf8Char c = decodeUtf8(secret, s);
+    const support::utf8::Char c = support::utf8::decodeStrict(secret, s);
     const size_t length = c.length == 0 ? 1 : c.length;
     if (const size_t end = c.length == 0 ? std::string_view::npos : jsonEscapeEnd(text, pos, c.codePoint);
         end != std::string_view::npos) {

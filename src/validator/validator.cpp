@@ -6,7 +6,7 @@
 
 #include "base/file_error.h"
 #include "base/read_only_file.h"
-#include "base/utf8.h"
+#include "support/utf8.h"
 
 namespace drovix {
 
@@ -20,14 +20,12 @@ std::string toLowerUnicode(const std::string& text) {
   out.reserve(text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    const Utf8Char c = decodeUtf8(text, pos);
+    const support::utf8::Char c = support::utf8::decodeStrict(text, pos);
     if (c.length == 0) {
       out += text[pos++];
       continue;
     }
-    utf8proc_uint8_t lower[4];
-    const utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_tolower(static_cast<utf8proc_int32_t>(c.codePoint)), lower);
-    out.append(reinterpret_cast<const char*>(lower), static_cast<size_t>(n));
+    support::utf8::append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c.codePoint))));
     pos += c.length;
   }
   return out;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "tui/style/width.h"
+#include "support/utf8.h"
 
 namespace tui {
 namespace {
@@ -31,28 +31,12 @@ KeyKind controlKey(unsigned char b) {
 
 Modifiers altIf(bool alt) { return alt ? kAlt : kNoModifiers; }
 
-/// True when the UTF-8 character starting at `pos` is cut by the end of `buf`.
-bool utf8Cut(std::string_view buf, size_t pos) {
-  const auto lead = static_cast<unsigned char>(buf[pos]);
-  size_t need = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) need = 2;
-  else if (lead >= 0xe0 && lead <= 0xef) need = 3;
-  else if (lead >= 0xf0 && lead <= 0xf4) need = 4;
-  else return false;
-  if (buf.size() - pos >= need) return false;
-  for (size_t i = pos + 1; i < buf.size(); ++i) {
-    const auto b = static_cast<unsigned char>(buf[i]);
-    if (b < 0x80 || b > 0xbf) return false;  // invalid anyway: decode it now
-  }
-  return true;
-}
-
 /// Text with every invalid UTF-8 byte replaced by U+FFFD.
 std::string validUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
-  while (pos < text.size()) appendUtf8(out, decodeUtf8(text, pos));
+  while (pos < text.size()) support::utf8::append(out, support::utf8::decodeReplacingInvalid(text, pos));
   return out;
 }
 
@@ -182,10 +166,12 @@ Parsed parseSs3(std::string_view buf, size_t pos) {
 Parsed parsePlain(std::string_view buf, size_t pos, bool alt) {
   const auto b = static_cast<unsigned char>(buf[pos]);
   if (isControl(b)) return {pos + 1, KeyMsg::special(controlKey(b), altIf(alt))};
-  if (utf8Cut(buf, pos)) return {};
+  // A character cut by the end of what has been read waits for its rest;
+  // bytes that can never make one are replaced now.
+  if (support::utf8::endsMidCharacter(buf, pos)) return {};
   size_t next = pos;
   std::string text;
-  appendUtf8(text, decodeUtf8(buf, next));
+  support::utf8::append(text, support::utf8::decodeReplacingInvalid(buf, next));
   return {next, KeyMsg::typed(std::move(text), altIf(alt))};
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/utf8.h"
 #include "tui/runtime/input_parser.h"
-#include "tui/style/width.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ bool isControlKey(tui::KeyKind kind) {
 std::u32string decodeValid(std::string_view text) {
   std::u32string chars;
   size_t pos = 0;
-  while (pos < text.size()) chars += tui::decodeUtf8(text, pos);
+  while (pos < text.size()) chars += support::utf8::decodeReplacingInvalid(text, pos);
   std::string again;
-  for (char32_t c : chars) tui::appendUtf8(again, c);
+  for (char32_t c : chars) support::utf8::append(again, c);
   return again == text ? chars : std::u32string();
 }
 
@@ -38,7 +38,7 @@ std::u32string decodeValid(std::string_view text) {
 std::string replacingInvalid(std::string_view text) {
   std::string out;
   size_t pos = 0;
-  while (pos < text.size()) tui::appendUtf8(out, tui::decodeUtf8(text, pos));
+  while (pos < text.size()) support::utf8::append(out, support::utf8::decodeReplacingInvalid(text, pos));
   return out;
 }
 

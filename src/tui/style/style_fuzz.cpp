@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/utf8.h"
 #include "tui/style/color.h"
 #include "tui/style/color_depth.h"
 #include "tui/style/style.h"
@@ -83,7 +84,7 @@ void checkTruncation(std::string_view text, int width, bool wellFormed) {
   // Without escape sequences the cut is at the first character that does not fit.
   if (escapes.empty() && kept.size() < chars.size()) {
     size_t next = kept.size();
-    if (tui::stringWidth(kept) + tui::charWidth(tui::decodeUtf8(chars, next)) <= width) std::abort();
+    if (tui::stringWidth(kept) + tui::charWidth(support::utf8::decodeReplacingInvalid(chars, next)) <= width) std::abort();
   }
 }
 

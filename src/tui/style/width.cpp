@@ -2,25 +2,9 @@
 
 #include <utf8proc.h>
 
+#include "support/utf8.h"
+
 namespace tui {
-
-char32_t decodeUtf8(std::string_view text, size_t& pos) {
-  utf8proc_int32_t c = -1;
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + pos;
-  const utf8proc_ssize_t n = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
-  if (n <= 0 || c < 0) {
-    ++pos;
-    return U'\uFFFD';
-  }
-  pos += static_cast<size_t>(n);
-  return static_cast<char32_t>(c);
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  utf8proc_uint8_t buf[4];
-  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
-  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-}
 
 int charWidth(char32_t c) {
   if (c < 0x20 || (c >= 0x7f && c < 0xa0)) return 0;
@@ -58,7 +42,7 @@ int stringWidth(std::string_view text) {
       pos += esc;
       continue;
     }
-    width += charWidth(decodeUtf8(text, pos));
+    width += charWidth(support::utf8::decodeReplacingInvalid(text, pos));
   }
   return width;
 }
@@ -76,7 +60,7 @@ std::string truncateToWidth(std::string_view text, int width) {
       continue;
     }
     const size_t start = pos;
-    const int w = charWidth(decodeUtf8(text, pos));
+    const int w = charWidth(support::utf8::decodeReplacingInvalid(text, pos));
     if (cut || used + w > width) {
       cut = true;
       continue;

@@ -5,13 +5,6 @@
 
 namespace tui {
 
-/// Decodes one UTF-8 character at `pos`, advancing it. Invalid bytes decode
-/// one at a time as U+FFFD.
-char32_t decodeUtf8(std::string_view text, size_t& pos);
-
-/// Appends `c` encoded as UTF-8.
-void appendUtf8(std::string& out, char32_t c);
-
 /// Cells a character takes on a terminal: 0 (combining, control), 1, or 2
 /// (East Asian wide and emoji).
 int charWidth(char32_t c);

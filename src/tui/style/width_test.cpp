@@ -23,17 +23,5 @@ TEST(TruncateToWidth, CutsByCellsAndKeepsEscapeSequences) {
   EXPECT_EQ(truncateToWidth("ab", 5), "ab");
 }
 
-TEST(Utf8, DecodesEncodesAndReplacesInvalidBytes) {
-  const std::string text = "a\xff中";
-  size_t pos = 0;
-  EXPECT_EQ(decodeUtf8(text, pos), U'a');
-  EXPECT_EQ(decodeUtf8(text, pos), U'\uFFFD');
-  EXPECT_EQ(decodeUtf8(text, pos), U'中');
-  EXPECT_EQ(pos, text.size());
-  std::string out;
-  appendUtf8(out, U'🎉');
-  EXPECT_EQ(out, "🎉");
-}
-
 }  // namespace
 }  // namespace tui

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/utf8.h"
 #include "tui/runtime/key.h"
 #include "tui/style/sgr.h"
 #include "tui/style/width.h"
@@ -16,13 +17,13 @@ constexpr std::string_view kReverse = "7";
 std::u32string decode(std::string_view text) {
   std::u32string out;
   size_t pos = 0;
-  while (pos < text.size()) out += decodeUtf8(text, pos);
+  while (pos < text.size()) out += support::utf8::decodeReplacingInvalid(text, pos);
   return out;
 }
 
 std::string encode(std::u32string_view text) {
   std::string out;
-  for (char32_t c : text) appendUtf8(out, c);
+  for (char32_t c : text) support::utf8::append(out, c);
   return out;
 }
 

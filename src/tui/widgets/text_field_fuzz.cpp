@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf8.h"
 #include "tui/runtime/key.h"
 #include "tui/style/width.h"
 #include "tui/widgets/text_field.h"
@@ -72,7 +73,7 @@ class Input {
 std::u32string decode(std::string_view text) {
   std::u32string out;
   size_t pos = 0;
-  while (pos < text.size()) out += tui::decodeUtf8(text, pos);
+  while (pos < text.size()) out += support::utf8::decodeReplacingInvalid(text, pos);
   return out;
 }
 
@@ -95,7 +96,7 @@ void checkNoControls(std::string_view line) {
       pos += length;
       continue;
     }
-    const char32_t c = tui::decodeUtf8(line, pos);
+    const char32_t c = support::utf8::decodeReplacingInvalid(line, pos);
     if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) std::abort();
   }
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/utf8.h"
 #include "tui/runtime/key.h"
-#include "tui/style/width.h"
 
 namespace tui {
 namespace {
@@ -21,10 +21,10 @@ std::string withCursor(const TextField& field) {
   std::u32string chars;
   const std::string value = field.value();
   size_t pos = 0;
-  while (pos < value.size()) chars += decodeUtf8(value, pos);
+  while (pos < value.size()) chars += support::utf8::decodeReplacingInvalid(value, pos);
   chars.insert(static_cast<size_t>(field.cursorPosition()), 1, U'|');
   std::string out;
-  for (char32_t c : chars) appendUtf8(out, c);
+  for (char32_t c : chars) support::utf8::append(out, c);
   return out;
 }
 
