@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "screen/upload_screen.h"
 #include "service/client.h"
 #include "tui/runtime/program.h"
+#include "tui/style/color_depth.h"
 #include "validator/validator.h"
 
 namespace drovix {
@@ -64,11 +64,6 @@ void fillClosedStandardDescriptors() {
     // Without /dev/null the run cannot be made safe, and there is nowhere to say so.
     if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) std::_Exit(1);
   }
-}
-
-bool stdoutIsTerminal() {
-  termios attributes{};
-  return ::tcgetattr(STDOUT_FILENO, &attributes) == 0;
 }
 
 /// Ends the process at once: flushed output, but no static destructors, which
@@ -199,7 +194,7 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   setConfig(loadConfig());
 
-  const bool terminal = stdoutIsTerminal();
+  const bool terminal = tui::stdoutIsTerminal();
   if (argc == 1 && !terminal) {
     logFatal("Headless mode requires a file path argument, and the DROVIX_API_KEY environment variable");
   }

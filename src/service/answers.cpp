@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/ascii.h"
+
 namespace drovix {
 
 namespace {
@@ -9,15 +11,6 @@ namespace {
 using nlohmann::json;
 
 bool isBlank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 /// The parser's message without its "[json.exception...] " tag.
 std::string parserMessage(const std::string& what) {
@@ -48,7 +41,7 @@ class SignedUrlHandler : public nlohmann::json_sax<json> {
 
   bool key(string_t& k) override {
     if (depth_ == 1) {
-      target_ = equalsIgnoringCase(k, "url") ? &out_.url : equalsIgnoringCase(k, "id") ? &out_.id : nullptr;
+      target_ = support::equalsIgnoringAsciiCase(k, "url") ? &out_.url : support::equalsIgnoringAsciiCase(k, "id") ? &out_.id : nullptr;
       targetName_ = k;
     }
     return true;

@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "service/connection_pool.h"
 #include "service/sockets.h"
 #include "service/url.h"
+#include "support/ascii.h"
 #include "support/utf8.h"
 
 namespace drovix {
@@ -37,7 +37,7 @@ bool isRedirect(long status) {
 /// "GET" -> "Get", as error texts name methods.
 std::string methodWord(const std::string& method) {
   std::string word = method;
-  for (size_t i = 1; i < word.size(); ++i) word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+  for (size_t i = 1; i < word.size(); ++i) word[i] = support::asciiLower(word[i]);
   return word;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "support/ascii.h"
 #include "support/utf8.h"
 
 namespace drovix {
@@ -17,7 +18,7 @@ long hexAt(std::string_view text, size_t pos, size_t digits) {
   long value = 0;
   for (size_t i = pos; i < pos + digits; ++i) {
     if (!isHex(text[i])) return -1;
-    const auto c = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(text[i])));
+    const auto c = static_cast<unsigned char>(support::asciiLower(text[i]));
     value = value * 16 + (std::isdigit(c) ? c - '0' : c - 'a' + 10);
   }
   return value;
@@ -108,9 +109,7 @@ std::string schemeOf(const std::string& url) {
     const bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
     if (!ok) return "";
   }
-  std::string scheme = url.substr(0, colon);
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
+  return support::asciiLowercase(url.substr(0, colon));
 }
 
 std::string redactUrl(const std::string& url) {

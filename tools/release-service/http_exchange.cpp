@@ -1,16 +1,11 @@
 #include "http_exchange.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "support/ascii.h"
 
 namespace drovix::release_service {
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 template <class Same>
 size_t countOf(const std::vector<Field>& fields, std::string_view name, Same same) {
@@ -28,8 +23,8 @@ bool sameExactly(std::string_view a, std::string_view b) { return a == b; }
 
 }  // namespace
 
-size_t Request::headerCount(std::string_view name) const { return countOf(headers, name, sameIgnoringCase); }
-std::string Request::header(std::string_view name) const { return firstOf(headers, name, sameIgnoringCase); }
+size_t Request::headerCount(std::string_view name) const { return countOf(headers, name, support::equalsIgnoringAsciiCase); }
+std::string Request::header(std::string_view name) const { return firstOf(headers, name, support::equalsIgnoringAsciiCase); }
 size_t Request::paramCount(std::string_view name) const { return countOf(params, name, sameExactly); }
 std::string Request::param(std::string_view name) const { return firstOf(params, name, sameExactly); }
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tui/runtime/errno_text.h"
+#include "support/errno_text.h"
 #include "tui/runtime/frame_interval.h"
 #include "tui/runtime/input_parser.h"
 #include "tui/runtime/key.h"
@@ -141,7 +141,7 @@ void Program::loop() {
     // Idle (nothing new to draw) the loop sleeps until something happens.
     if (poll(fds, count, dirty_ ? msUntilTick() : -1) < 0 && errno != EINTR && errno != EAGAIN) {
       ending_ = Ending::kError;
-      error_ = "program was killed: error waiting for input: " + errnoText(errno);
+      error_ = "program was killed: error waiting for input: " + support::errnoText(errno);
       return;
     }
     if (dirty_ && Clock::now() >= nextTick_) draw();
@@ -219,7 +219,7 @@ void Program::readInput() {
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
     ending_ = Ending::kError;
-    error_ = "program was killed: error reading input: " + errnoText(errno);
+    error_ = "program was killed: error reading input: " + support::errnoText(errno);
     return;
   }
   if (n == 0) {  // end of input: no more keys, the program goes on

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "tui/runtime/errno_text.h"
+#include "support/errno_text.h"
 
 namespace tui {
 
@@ -25,7 +25,7 @@ Result<void> Terminal::open(int input, int output) {
   } else {
     // The controlling terminal, or none to read keys from.
     int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return Error{"could not open a new TTY: open /dev/tty: " + errnoText(errno)};
+    if (fd < 0) return Error{"could not open a new TTY: open /dev/tty: " + support::errnoText(errno)};
     // Then the device itself (/dev/pts/N, /dev/ttysNNN) where the output is
     // one: the program's loop polls this descriptor, and macOS's poll()
     // answers POLLNVAL for /dev/tty.
@@ -41,7 +41,7 @@ Result<void> Terminal::open(int input, int output) {
 }
 
 Result<void> Terminal::enterRawMode() {
-  if (!remembered_ && tcgetattr(input_, &saved_) != 0) return Error{"error entering raw mode: " + errnoText(errno)};
+  if (!remembered_ && tcgetattr(input_, &saved_) != 0) return Error{"error entering raw mode: " + support::errnoText(errno)};
   remembered_ = true;
   termios raw = saved_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -51,7 +51,7 @@ Result<void> Terminal::enterRawMode() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(input_, TCSANOW, &raw) != 0) return Error{"error entering raw mode: " + errnoText(errno)};
+  if (tcsetattr(input_, TCSANOW, &raw) != 0) return Error{"error entering raw mode: " + support::errnoText(errno)};
   raw_ = true;
   return {};
 }

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "tui/runtime/errno_text.h"
+#include "support/errno_text.h"
 
 namespace tui {
 namespace {
@@ -18,10 +18,10 @@ bool configure(int fd) {
 
 Result<WakePipe> makeWakePipe() {
   int fds[2];
-  if (pipe(fds) != 0) return Error{"could not create a pipe: " + errnoText(errno)};
+  if (pipe(fds) != 0) return Error{"could not create a pipe: " + support::errnoText(errno)};
   WakePipe pipe{support::UniqueFd(fds[0]), support::UniqueFd(fds[1])};
   if (configure(pipe.read.get()) && configure(pipe.write.get())) return pipe;
-  return Error{"could not create a pipe: " + errnoText(errno)};
+  return Error{"could not create a pipe: " + support::errnoText(errno)};
 }
 
 }  // namespace tui

@@ -7,27 +7,18 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace tui {
-namespace {
+#include "support/ascii.h"
 
-std::string lowerAscii(std::string text) {
-  // The iterator forms: the libc++ of older Xcode releases lacks the ranges algorithms.
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return text;
-}
+namespace tui {
 
 bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
-
-}  // namespace
 
 ColorDepth terminalColorDepth(const Environment& env, bool isTerminal) {
   if (!isTerminal || !env("CI").empty()) return ColorDepth::kNone;
   if (env("GOOGLE_CLOUD_SHELL") == "true") return ColorDepth::kTrueColor;
 
   const std::string term = env("TERM");
-  const std::string colorTerm = lowerAscii(env("COLORTERM"));
+  const std::string colorTerm = support::asciiLowercase(env("COLORTERM"));
   if (colorTerm == "24bit" || colorTerm == "truecolor") {
     // screen passes 24-bit codes on badly unless tmux is what runs under that TERM.
     if (term.starts_with("screen") && env("TERM_PROGRAM") != "tmux") return ColorDepth::kAnsi256;

@@ -20,6 +20,9 @@ ColorDepth terminalColorDepth(const Environment& env, bool stdoutIsTerminal);
 /// CLICOLOR and CLICOLOR_FORCE.
 ColorDepth switchedColorDepth(const Environment& env, bool stdoutIsTerminal);
 
+/// Whether this process's standard output is a terminal.
+bool stdoutIsTerminal();
+
 /// The process environment, for the decisions above.
 Environment processEnvironment();
 

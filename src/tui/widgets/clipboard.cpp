@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "support/unique_fd.h"
-#include "tui/runtime/errno_text.h"
+#include "support/errno_text.h"
 
 extern char** environ;
 
@@ -27,7 +27,7 @@ struct ReaderRun {
 /// neither read the user's keys nor write over the screen.
 ReaderRun run(const ClipboardReader& reader) {
   int fds[2];
-  if (pipe(fds) != 0) return {Error{"cannot make a pipe: " + errnoText(errno)}};
+  if (pipe(fds) != 0) return {Error{"cannot make a pipe: " + support::errnoText(errno)}};
   support::UniqueFd fromReader(fds[0]);
   support::UniqueFd toOutput(fds[1]);
   fcntl(fromReader.get(), F_SETFD, FD_CLOEXEC);
@@ -47,7 +47,7 @@ ReaderRun run(const ClipboardReader& reader) {
   const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   toOutput.reset();  // the reader's copy is left, so its exit ends what we read
-  if (spawnError != 0) return {Error{reader[0] + ": " + errnoText(spawnError)}, spawnError == ENOENT};
+  if (spawnError != 0) return {Error{reader[0] + ": " + support::errnoText(spawnError)}, spawnError == ENOENT};
 
   std::string output;
   char buf[4096];
@@ -63,7 +63,7 @@ ReaderRun run(const ClipboardReader& reader) {
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {Error{reader[0] + ": " + errnoText(errno)}};
+    if (errno != EINTR) return {Error{reader[0] + ": " + support::errnoText(errno)}};
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {std::move(output)};
   if (WIFEXITED(status)) return {Error{reader[0] + ": exit status " + std::to_string(WEXITSTATUS(status))}};

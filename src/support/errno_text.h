@@ -1,17 +1,18 @@
 #pragma once
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
-namespace tui {
+#include "support/ascii.h"
+
+namespace support {
 
 /// The system's text for an errno value, as a lower-case phrase like our other
-/// error texts ("no such device or address").
+/// error texts: "No such file or directory" becomes "no such file or directory".
 inline std::string errnoText(int err) {
   std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  if (!text.empty()) text[0] = asciiLower(text[0]);
   return text;
 }
 
-}  // namespace tui
+}  // namespace support
