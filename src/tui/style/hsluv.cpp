@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "tui/style/srgb.h"
+
 namespace tui {
 namespace {
 
@@ -23,11 +25,6 @@ constexpr double kRefU = 0.19783000664283;
 constexpr double kRefV = 0.46831999493879;
 constexpr double kKappa = 903.2962962;
 constexpr double kEpsilon = 0.0088564516;
-
-double toLinear(uint8_t channel) {
-  const double c = channel / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
 
 /// The largest chroma inside the sRGB gamut at lightness `l` and hue `h`: the
 /// nearest crossing of the hue's ray with the six lines where a channel
@@ -54,7 +51,7 @@ double maxChroma(double l, double h) {
 }  // namespace
 
 Hsluv toHsluv(Rgb c) {
-  const std::array<double, 3> rgb = {toLinear(c.r), toLinear(c.g), toLinear(c.b)};
+  const std::array<double, 3> rgb = {srgbToLinear(c.r), srgbToLinear(c.g), srgbToLinear(c.b)};
   std::array<double, 3> xyz{};
   for (size_t i = 0; i < 3; ++i) {
     xyz[i] = kRgbToXyz[i][0] * rgb[0] + kRgbToXyz[i][1] * rgb[1] + kRgbToXyz[i][2] * rgb[2];

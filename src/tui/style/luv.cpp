@@ -1,11 +1,25 @@
 #include "tui/style/luv.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "tui/style/srgb.h"
 
 namespace tui {
 namespace {
 
+// sRGB's primaries and D65 white, to seven places (HSLuv keeps its own
+// longer figures, and its hues depend on them).
+constexpr std::array<std::array<double, 3>, 3> kRgbToXyz = {{
+    {0.4124564, 0.3575761, 0.1804375},
+    {0.2126729, 0.7151522, 0.0721750},
+    {0.0193339, 0.1191920, 0.9503041},
+}};
+constexpr std::array<std::array<double, 3>, 3> kXyzToRgb = {{
+    {3.2404542, -1.5371385, -0.4985314},
+    {-0.9692660, 1.8760108, 0.0415560},
+    {0.0556434, -0.2040259, 1.0572252},
+}};
 constexpr double kWhiteX = 0.95047;
 constexpr double kWhiteY = 1.0;
 constexpr double kWhiteZ = 1.08883;
@@ -13,14 +27,10 @@ constexpr double kWhiteZ = 1.08883;
 constexpr double kEpsilon = 216.0 / 24389.0;
 constexpr double kKappa = 24389.0 / 27.0;
 
-double toLinear(uint8_t channel) {
-  const double c = channel / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-uint8_t fromLinear(double linear) {
-  const double c = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-  return static_cast<uint8_t>(std::floor(255 * std::clamp(c, 0.0, 1.0) + 0.5));
+std::array<double, 3> times(const std::array<std::array<double, 3>, 3>& m, const std::array<double, 3>& v) {
+  std::array<double, 3> out{};
+  for (size_t i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+  return out;
 }
 
 double whiteU() { return 4 * kWhiteX / (kWhiteX + 15 * kWhiteY + 3 * kWhiteZ); }
@@ -29,10 +39,8 @@ double whiteV() { return 9 * kWhiteY / (kWhiteX + 15 * kWhiteY + 3 * kWhiteZ); }
 }  // namespace
 
 Luv toLuv(Rgb c) {
-  const double r = toLinear(c.r), g = toLinear(c.g), b = toLinear(c.b);
-  const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
-  const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
-  const double z = 0.0193339 * r + 0.1191920 * g + 0.9503041 * b;
+  const std::array<double, 3> rgb = {srgbToLinear(c.r), srgbToLinear(c.g), srgbToLinear(c.b)};
+  const auto [x, y, z] = times(kRgbToXyz, rgb);
 
   const double yr = y / kWhiteY;
   const double l = yr <= kEpsilon ? kKappa * yr : 116 * std::cbrt(yr) - 16;
@@ -51,10 +59,8 @@ Rgb fromLuv(Luv c) {
   const double x = y * 9 * u / (4 * v);
   const double z = y * (12 - 3 * u - 20 * v) / (4 * v);
 
-  const double r = 3.2404542 * x - 1.5371385 * y - 0.4985314 * z;
-  const double g = -0.9692660 * x + 1.8760108 * y + 0.0415560 * z;
-  const double b = 0.0556434 * x - 0.2040259 * y + 1.0572252 * z;
-  return {fromLinear(r), fromLinear(g), fromLinear(b)};
+  const auto [r, g, b] = times(kXyzToRgb, {x, y, z});
+  return {linearToSrgb(r), linearToSrgb(g), linearToSrgb(b)};
 }
 
 Rgb blendLuv(Rgb from, Rgb to, double t) {
