@@ -18,18 +18,17 @@ UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path
   (void)screen.field.focus();  // shows the cursor; init starts its blinking
   screen.apiKey = apiKey;
   screen.filePath = path;
-  // The entry point only starts the screen with a key.
-  screen.phase = path.empty() ? Phase::kKeyDetected : Phase::kStartingUpload;
+  // The entry point only starts the screen with a key; a path given with it uploads at once.
+  if (!path.empty()) screen.upload = UploadState::kRunning;
   return screen;
 }
 
 tui::Cmd UploadScreen::init() {
   tui::Cmd focusCmd = field.focus();
-  if (phase != Phase::kStartingUpload) return tui::batch({focusCmd, tui::TextField::startBlink()});
+  if (upload != UploadState::kRunning) return tui::batch({focusCmd, tui::TextField::startBlink()});
 
   if (Status checked = checkBuildFile(filePath); !checked.ok()) {
-    failure = Failure{FailedStep::kCheck, std::move(checked).error()};
-    phase = Phase::kFailed;
+    fail(FailedStep::kCheck, std::move(checked).error());
     return {};
   }
   auto channel = std::make_shared<ProgressChannel>();

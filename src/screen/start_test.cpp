@@ -11,13 +11,16 @@ using StartTest = ScreenFixture;
 
 TEST_F(StartTest, StartStatesWithAndWithoutPath) {
   const UploadScreen without = makeUploadScreen("key", "", ColorDepth::kNone);
-  EXPECT_EQ(without.phase, Phase::kKeyDetected);
+  EXPECT_FALSE(without.promptUp);
+  EXPECT_EQ(without.upload, UploadState::kNone);
   EXPECT_EQ(without.statusText(), kStatusKeyDetected);
   EXPECT_TRUE(without.field.focused());
   EXPECT_TRUE(without.field.cursor().shown());
 
   const UploadScreen with = makeUploadScreen("key", "./good.apk", ColorDepth::kNone);
-  EXPECT_EQ(with.phase, Phase::kStartingUpload);
+  EXPECT_FALSE(with.promptUp);
+  EXPECT_EQ(with.upload, UploadState::kRunning);
+  EXPECT_FALSE(with.pathTyped);
   EXPECT_TRUE(with.uploading());
   EXPECT_EQ(with.statusText(), kStatusStarting);
   EXPECT_EQ(with.filePath, "./good.apk");
@@ -32,12 +35,13 @@ TEST_F(StartTest, InitChecksAPathGivenAtStartOnly) {
 
   UploadScreen good = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
   EXPECT_EQ(kindOf(good.init(), true), CmdKind::kBatch3);  // focus, upload, wait
-  EXPECT_EQ(good.phase, Phase::kStartingUpload);
+  EXPECT_EQ(good.upload, UploadState::kRunning);
   EXPECT_EQ(good.statusText(), kStatusStarting);
 
   UploadScreen bad = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
   EXPECT_EQ(kindOf(bad.init()), CmdKind::kNone);
-  EXPECT_EQ(bad.phase, Phase::kFailed);
+  EXPECT_FALSE(bad.promptUp);
+  EXPECT_EQ(bad.upload, UploadState::kFailed);
   EXPECT_EQ(bad.statusText(), kStatusValidationFailed);
   EXPECT_FALSE(bad.uploading());
   ASSERT_TRUE(bad.failure);

@@ -21,71 +21,51 @@ tui::Cmd UploadScreen::update(const tui::Msg& msg) {
 }
 
 tui::Cmd UploadScreen::onUploadFinished(const UploadFinished& finished) {
-  const bool atPrompt = fieldTakesPath();
   if (!finished.shareUrl.ok()) {
-    failure = Failure{FailedStep::kUpload, finished.shareUrl.error()};
-    phase = atPrompt ? Phase::kFailedAtPrompt : Phase::kFailed;
+    fail(FailedStep::kUpload, finished.shareUrl.error());
     return {};
   }
-  phase = atPrompt ? Phase::kCompleteAtPrompt : Phase::kComplete;
+  upload = UploadState::kDone;
   shareUrl = *finished.shareUrl;
   return tui::quit();
 }
 
+// Enter does one of three things: it brings up the prompt for a new path, it
+// checks the path in the field and uploads it, or, while an upload runs behind
+// the prompt, it is the field's.
 tui::Cmd UploadScreen::onEnter(const tui::Msg& msg) {
-  switch (phase) {
-    case Phase::kStartingUpload:
-    case Phase::kUploading:
-      bringUpPrompt(Phase::kEnteringPathWhileUploading);
-      return {};
-    case Phase::kFailed:
-    case Phase::kComplete:
-      bringUpPrompt(Phase::kEnteringPath);
-      return {};
-    case Phase::kEnteringPathWhileUploading:
-      return field.update(msg);
-    case Phase::kKeyDetected:
-    case Phase::kEnteringPath:
-    case Phase::kFailedAtPrompt:
-    case Phase::kCompleteAtPrompt:
-      return checkAndUpload();
-  }
+  if (promptUp) return uploading() ? field.update(msg) : checkAndUpload();
+  if (onFirstScreen()) return checkAndUpload();
+  bringUpPrompt();
   return {};
 }
 
-bool UploadScreen::fieldTakesPath() const {
-  switch (phase) {
-    case Phase::kKeyDetected:
-    case Phase::kEnteringPath:
-    case Phase::kEnteringPathWhileUploading:
-    case Phase::kFailedAtPrompt:
-    case Phase::kCompleteAtPrompt:
-      return true;
-    case Phase::kStartingUpload:
-    case Phase::kUploading:
-    case Phase::kFailed:
-    case Phase::kComplete:
-      return false;
-  }
-  return false;
-}
+bool UploadScreen::onFirstScreen() const { return !promptUp && upload == UploadState::kNone; }
 
-void UploadScreen::bringUpPrompt(Phase next) {
-  phase = next;
+void UploadScreen::bringUpPrompt() {
+  promptUp = true;
+  if (upload != UploadState::kRunning) upload = UploadState::kNone;
   resetField();
   field.setPlaceholder("Enter full path to file...");
 }
 
+void UploadScreen::fail(FailedStep step, Error error) {
+  failure = Failure{step, std::move(error)};
+  upload = UploadState::kFailed;
+}
+
 tui::Cmd UploadScreen::checkAndUpload() {
   filePath = field.value();
+  pathTyped = true;
   if (Status checked = checkBuildFile(filePath); !checked.ok()) {
-    failure = Failure{FailedStep::kCheck, std::move(checked).error()};
-    phase = Phase::kFailedAtPrompt;
+    fail(FailedStep::kCheck, std::move(checked).error());
+    promptUp = true;  // the next Enter checks the field again
     resetField();
     return {};
   }
   failure.reset();
-  phase = Phase::kUploading;
+  upload = UploadState::kRunning;
+  promptUp = false;
   auto channel = std::make_shared<ProgressChannel>();
   return tui::batch({uploadCommand(apiKey, filePath, channel), waitForProgress(channel)});
 }

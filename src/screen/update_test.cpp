@@ -12,7 +12,10 @@ using tui::ColorDepth;
 using tui::kAlt;
 using tui::KeyMsg;
 using enum tui::KeyKind;
-using enum Phase;
+using enum UploadState;
+
+constexpr bool kPromptUp = true;
+constexpr bool kNoPrompt = false;
 
 const std::string kExtensionError = "invalid file extension : must be .apk, .aab, or .ipa";
 const std::string kFileValid = "✅ File valid: good.apk. Starting upload...";
@@ -22,7 +25,8 @@ using UpdateTest = ScreenFixture;
 /// One message and what the screen must look like after it.
 struct Step {
   tui::Msg msg;
-  Phase phase;
+  bool promptUp;
+  UploadState upload;
   std::string status;
   std::string failure;  // empty: none
   std::string field;
@@ -34,7 +38,8 @@ void play(UploadScreen& screen, const std::vector<Step>& steps) {
     SCOPED_TRACE("step " + std::to_string(i + 1));
     const Step& s = steps[i];
     const tui::Cmd cmd = screen.update(s.msg);
-    EXPECT_EQ(screen.phase, s.phase);
+    EXPECT_EQ(screen.promptUp, s.promptUp);
+    EXPECT_EQ(screen.upload, s.upload);
     EXPECT_EQ(screen.statusText(), s.status);
     EXPECT_EQ(screen.failure ? screen.failure->error.message() : "", s.failure);
     EXPECT_EQ(screen.field.value(), s.field);
@@ -48,18 +53,18 @@ TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload)
   const std::string apkWithSpace = "invalid file extension .apk : must be .apk, .aab, or .ipa";
   const std::string serverDown = "upload to signed URL failed (500): down";
   play(screen, {
-      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
-      {KeyMsg::typed("good.apk "), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "good.apk ",
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::typed("good.apk "), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "good.apk ",
        CmdKind::kOther},
-      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, apkWithSpace, "", CmdKind::kNone},
-      {KeyMsg::typed("good.apk"), kFailedAtPrompt, kStatusValidationFailed, apkWithSpace, "good.apk",
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "", CmdKind::kNone},
+      {KeyMsg::typed("good.apk"), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "good.apk",
        CmdKind::kOther},
-      {KeyMsg::special(kEnter), kUploading, kFileValid, "", "good.apk", CmdKind::kBatch2},
-      {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
-      {KeyMsg::typed("x"), kEnteringPathWhileUploading, kStatusEnterPath, "", "x", CmdKind::kOther},
-      {UploadFinished{Error(serverDown)}, kFailedAtPrompt, kStatusUploadFailed, serverDown, "x", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kNoPrompt, kRunning, kFileValid, "", "good.apk", CmdKind::kBatch2},
+      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", CmdKind::kNone},
+      {KeyMsg::typed("x"), kPromptUp, kRunning, kStatusEnterPath, "", "x", CmdKind::kOther},
+      {UploadFinished{Error(serverDown)}, kPromptUp, kFailed, kStatusUploadFailed, serverDown, "x", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
   });
   EXPECT_EQ(screen.filePath, "x");
 }
@@ -69,11 +74,12 @@ TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
   (void)screen.init();
   const std::string badGateway = "release API failed (502): bad gateway";
   play(screen, {
-      {UploadFinished{Error(badGateway)}, kFailed, kStatusUploadFailed, badGateway, "", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kEnteringPath, kStatusEnterPath, badGateway, "", CmdKind::kNone},
-      {KeyMsg::pasted("good.apk"), kEnteringPath, kStatusEnterPath, badGateway, "good.apk", CmdKind::kOther},
-      {KeyMsg::special(kEnter, kAlt), kUploading, kFileValid, "", "good.apk", CmdKind::kBatch2},
-      {UploadFinished{std::string("https://share/x")}, kComplete, kStatusComplete, "", "good.apk", CmdKind::kQuit},
+      {UploadFinished{Error(badGateway)}, kNoPrompt, kFailed, kStatusUploadFailed, badGateway, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, badGateway, "", CmdKind::kNone},
+      {KeyMsg::pasted("good.apk"), kPromptUp, kNone, kStatusEnterPath, badGateway, "good.apk", CmdKind::kOther},
+      {KeyMsg::special(kEnter, kAlt), kNoPrompt, kRunning, kFileValid, "", "good.apk", CmdKind::kBatch2},
+      {UploadFinished{std::string("https://share/x")}, kNoPrompt, kDone, kStatusComplete, "", "good.apk",
+       CmdKind::kQuit},
   });
   EXPECT_EQ(screen.shareUrl, "https://share/x");
   EXPECT_TRUE(screen.uploadComplete());
@@ -84,8 +90,8 @@ TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
   (void)screen.init();
   const std::string zip = "invalid file extension .zip: must be .apk, .aab, or .ipa";
   play(screen, {
-      {KeyMsg::special(kEnter), kEnteringPath, kStatusEnterPath, zip, "", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, zip, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
   });
 }
 
@@ -93,31 +99,37 @@ TEST_F(UpdateTest, UploadEndingBehindThePromptKeepsEnterCheckingTheField) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
   (void)screen.init();
   play(screen, {
-      {KeyMsg::special(kEnter), kEnteringPathWhileUploading, kStatusEnterPath, "", "", CmdKind::kNone},
-      {UploadFinished{std::string("u")}, kCompleteAtPrompt, kStatusComplete, "", "", CmdKind::kQuit},
-      {KeyMsg::special(kEnter), kFailedAtPrompt, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", CmdKind::kNone},
+      {UploadFinished{std::string("u")}, kPromptUp, kDone, kStatusComplete, "", "", CmdKind::kQuit},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
   });
 }
 
 TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
-  std::vector<UploadScreen> states;
-  states.push_back(makeUploadScreen("key", "", ColorDepth::kNone));
-  states.push_back(makeUploadScreen("key", "good.apk", ColorDepth::kNone));  // uploading
-  UploadScreen failed = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
-  (void)failed.init();
-  states.push_back(failed);
-  UploadScreen done = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
-  (void)done.update(UploadFinished{std::string("u")});
-  states.push_back(done);
+  struct State {
+    const char* name;
+    UploadScreen screen;
+  };
+  std::vector<State> states;
+  states.push_back({"the first screen", makeUploadScreen("key", "", ColorDepth::kNone)});
+  states.push_back({"an upload", makeUploadScreen("key", "good.apk", ColorDepth::kNone)});
+  states.push_back({"the prompt over an upload", makeUploadScreen("key", "good.apk", ColorDepth::kNone)});
+  (void)states.back().screen.update(KeyMsg::special(kEnter));
+  states.push_back({"a failed check", makeUploadScreen("key", "notes.zip", ColorDepth::kNone)});
+  (void)states.back().screen.init();
+  states.push_back({"a done upload", makeUploadScreen("key", "good.apk", ColorDepth::kNone)});
+  (void)states.back().screen.update(UploadFinished{std::string("u")});
 
   for (const KeyMsg& quitKey : {KeyMsg::special(kCtrlC), KeyMsg::special(kEsc), KeyMsg::special(kEsc, kAlt),
                                 KeyMsg::special(kCtrlC, kAlt)}) {
-    for (UploadScreen screen : states) {
-      SCOPED_TRACE(quitKey.name() + " in phase " + std::to_string(static_cast<int>(screen.phase)));
+    for (auto [name, screen] : states) {
+      SCOPED_TRACE(quitKey.name() + " in " + name);
       const std::string before = screen.view(ColorDepth::kNone);
-      const Phase phase = screen.phase;
+      const bool promptUp = screen.promptUp;
+      const UploadState upload = screen.upload;
       EXPECT_EQ(kindOf(screen.update(quitKey), true), CmdKind::kQuit);
-      EXPECT_EQ(screen.phase, phase);
+      EXPECT_EQ(screen.promptUp, promptUp);
+      EXPECT_EQ(screen.upload, upload);
       EXPECT_EQ(screen.view(ColorDepth::kNone), before);
     }
   }
@@ -140,7 +152,8 @@ TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
     SCOPED_TRACE(c.name);
     const tui::Cmd cmd = screen.update(c.msg);
     EXPECT_NE(kindOf(cmd, false), CmdKind::kQuit);
-    EXPECT_EQ(screen.phase, kKeyDetected);
+    EXPECT_FALSE(screen.promptUp);
+    EXPECT_EQ(screen.upload, kNone);
   }
   EXPECT_EQ(screen.field.value(), "a b  .apk q");
 }
@@ -155,7 +168,7 @@ TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
   (void)screen.update(UploadFinished{std::string("u")});
   EXPECT_EQ(kindOf(screen.update(UploadProgress{1.0, channel}), true), CmdKind::kBatch2);
   EXPECT_EQ(screen.bar.target(), 1.0);
-  EXPECT_EQ(screen.phase, kComplete);
+  EXPECT_EQ(screen.upload, kDone);
 }
 
 TEST_F(UpdateTest, FrameMessagesMoveTheShownFraction) {

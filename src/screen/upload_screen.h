@@ -20,27 +20,20 @@ inline constexpr const char* kStatusValidationFailed = "❌ Validation Failed";
 inline constexpr const char* kStatusUploadFailed = "❌ Upload Failed";
 inline constexpr const char* kStatusComplete = "🎉 Upload Complete!";
 
-/// Where the screen is. Enter does one of three things: it brings up the
-/// prompt for a new path, it checks the path in the field and uploads it, or,
-/// while an upload runs behind the prompt, it is the field's. Once the prompt
-/// is up it stays up through an upload and its end, so the phases after it
-/// come in pairs.
-enum class Phase {
-  kKeyDetected,                 ///< started without a path; Enter checks the field's path
-  kEnteringPath,                ///< the prompt is up; Enter checks the field's path
-  kStartingUpload,              ///< uploading the path given at start; Enter brings up the prompt
-  kUploading,                   ///< uploading the field's path; Enter brings up the prompt
-  kEnteringPathWhileUploading,  ///< the prompt's text over the running upload; Enter is the field's
-  kFailed,                      ///< a check or an upload failed; Enter brings up the prompt
-  kFailedAtPrompt,              ///< failed with the prompt up; Enter checks the field's path
-  kComplete,                    ///< the upload is done and the run ends
-  kCompleteAtPrompt,            ///< done, the prompt having come up during the upload
+/// How far the upload of `filePath` is. An ended upload (failed or done) is
+/// set aside when the prompt for a new path comes up.
+enum class UploadState {
+  kNone,     ///< none started yet, or the last one set aside
+  kRunning,  ///< an upload runs
+  kFailed,   ///< a check or an upload failed: `failure` says why
+  kDone,     ///< the upload is done and the run ends
 };
 
 /// Which step failed, for the panel's title.
 enum class FailedStep { kCheck, kUpload };
 
-/// What went wrong last; shown until the next upload starts.
+/// What went wrong last; shown until the next upload starts, under the prompt
+/// too if that comes up after it.
 struct Failure {
   FailedStep step;
   Error error;
@@ -54,7 +47,15 @@ struct UploadScreen final : tui::Model {
   tui::ProgressBar bar;
   std::string apiKey;
   std::string filePath;
-  Phase phase = Phase::kKeyDetected;
+  /// Whether the prompt for a new path is up: Enter then checks the field's
+  /// path, or is the field's while an upload runs; without it, Enter brings
+  /// the prompt up (on the first screen it checks the path). It comes up by
+  /// Enter or by a failed check of the field's path, stays up through an
+  /// upload and its end, and goes down when the field's path starts uploading.
+  bool promptUp = false;
+  UploadState upload = UploadState::kNone;
+  /// Whether `filePath` came from the field rather than from the start.
+  bool pathTyped = false;
   std::optional<Failure> failure;
   std::string shareUrl;
 
@@ -78,12 +79,12 @@ struct UploadScreen final : tui::Model {
  private:
   tui::Cmd onUploadFinished(const UploadFinished& finished);
   tui::Cmd onEnter(const tui::Msg& msg);
-  /// Whether the field is taking a path: the prompt (or the first screen) is
-  /// up, so Enter checks the path once no upload runs.
-  bool fieldTakesPath() const;
-  bool complete() const;
-  /// Empties the field and asks for a path, moving to `next`.
-  void bringUpPrompt(Phase next);
+  /// Started without a path, and no Enter yet.
+  bool onFirstScreen() const;
+  /// Empties the field and asks for a path; an ended upload is set aside.
+  void bringUpPrompt();
+  /// Records why the check or the upload failed.
+  void fail(FailedStep step, Error error);
   /// Checks the field's path and starts its upload, or shows why not.
   tui::Cmd checkAndUpload();
   /// Empties the field for a new path; the blink command is dropped.

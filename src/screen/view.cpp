@@ -5,34 +5,21 @@
 namespace drovix {
 
 std::string UploadScreen::statusText() const {
-  switch (phase) {
-    case Phase::kKeyDetected:
-      return kStatusKeyDetected;
-    case Phase::kEnteringPath:
-    case Phase::kEnteringPathWhileUploading:
-      return kStatusEnterPath;
-    case Phase::kStartingUpload:
-      return kStatusStarting;
-    case Phase::kUploading:
-      // The path was typed or pasted: its controls are shown, never obeyed.
-      return "✅ File valid: " + harmless(filePath) + ". Starting upload...";
-    case Phase::kFailed:
-    case Phase::kFailedAtPrompt:
-      return failure->step == FailedStep::kCheck ? kStatusValidationFailed : kStatusUploadFailed;
-    case Phase::kComplete:
-    case Phase::kCompleteAtPrompt:
-      return kStatusComplete;
+  if (upload == UploadState::kFailed) {
+    return failure->step == FailedStep::kCheck ? kStatusValidationFailed : kStatusUploadFailed;
   }
-  return {};
+  if (upload == UploadState::kDone) return kStatusComplete;
+  if (promptUp) return kStatusEnterPath;
+  if (onFirstScreen()) return kStatusKeyDetected;
+  // An upload runs with the prompt down.
+  if (!pathTyped) return kStatusStarting;
+  // The path was typed or pasted: its controls are shown, never obeyed.
+  return "✅ File valid: " + harmless(filePath) + ". Starting upload...";
 }
 
-bool UploadScreen::uploading() const {
-  return phase == Phase::kStartingUpload || phase == Phase::kUploading || phase == Phase::kEnteringPathWhileUploading;
-}
+bool UploadScreen::uploading() const { return upload == UploadState::kRunning; }
 
-bool UploadScreen::complete() const { return phase == Phase::kComplete || phase == Phase::kCompleteAtPrompt; }
-
-bool UploadScreen::uploadComplete() const { return complete() && !failure; }
+bool UploadScreen::uploadComplete() const { return upload == UploadState::kDone; }
 
 std::string UploadScreen::view(tui::ColorDepth depth) const {
   const std::string status = statusText();
@@ -40,11 +27,14 @@ std::string UploadScreen::view(tui::ColorDepth depth) const {
     return kStatusStyle.render(status, depth) + "\n" + bar.view() + "\n\n(Ctrl+C to cancel)";
   }
   if (failure) {
+    // The panel always puts ':' after its title, the status: a failure's title ("❌ Upload Failed:"), or the
+    // prompt's own "Please enter your file path:" once Enter brings the prompt up over the failure, hence "::"
+    // until the next Enter checks the field. That is the screen's fixed text, kept as it is.
     // Error texts can carry a server's answer: shown, never obeyed.
     return kErrorStyle.render(status + ":\n" + harmless(failure->error.message(), LineFeeds::kKeep), depth) +
            "\n\n" + field.view(depth) + "\n\nPress Ctrl+C to exit or try a different file.";
   }
-  if (complete()) {
+  if (uploadComplete()) {
     std::string frame = kSuccessStyle.render(status, depth);
     if (!shareUrl.empty()) frame += "\n\nShareable URL: " + urlStyle().render(harmless(shareUrl), depth);
     return frame + "\n\n(Press Ctrl+C to exit)";

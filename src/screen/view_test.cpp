@@ -37,7 +37,8 @@ TEST_F(ViewTest, UploadShowsStatusBarAndCancelHint) {
 
 TEST_F(ViewTest, ErrorPanelHasALineForEachErrorLine) {
   UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
-  m.phase = Phase::kFailedAtPrompt;
+  m.promptUp = true;
+  m.upload = UploadState::kFailed;
   m.failure = Failure{FailedStep::kUpload, Error("failed to get signed URL (500): first\nsecond line is longer\nthird")};
   const std::string frame = m.view(ColorDepth::kNone);
   // The first error line is the widest: the panel is as wide as it plus 4.
@@ -57,6 +58,18 @@ TEST_F(ViewTest, ErrorPanelIsRedWithBoldWhiteText) {
   const std::string text = "\x1b[1;38;2;255;255;255;48;2;255;85;85m";
   EXPECT_NE(frame.find(red + "  \x1b[0m" + text + "❌ Validation Failed:\x1b[0m"), std::string::npos) << frame;
   EXPECT_NE(frame.find(text + "invalid file extension .zip: must be .apk, .aab, or .ipa\x1b[0m"), std::string::npos);
+}
+
+TEST_F(ViewTest, PromptBroughtUpOverAFailureAddsItsColonToThePromptsOwn) {
+  UploadScreen m = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
+  (void)m.init();
+  (void)m.update(tui::KeyMsg::special(tui::KeyKind::kEnter));
+  const std::string message = "invalid file extension .zip: must be .apk, .aab, or .ipa";
+  const int w = 2 + 56 + 2;
+  EXPECT_EQ(m.view(ColorDepth::kNone), spaces(w) + "\n" + spaces(w) + "\n" + "  Please enter your file path::" +
+                                           spaces(w - 31) + "\n" + "  " + message + "  \n" + spaces(w) + "\n" +
+                                           spaces(w) + "\n\n" + "> Enter full path to file..." + spaces(22) + "\n\n" +
+                                           "Press Ctrl+C to exit or try a different file.");
 }
 
 TEST_F(ViewTest, SuccessWithAndWithoutShareUrl) {
@@ -93,7 +106,8 @@ TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
 
 TEST_F(ViewTest, ATypedPathIsShownNeverObeyed) {
   UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
-  m.phase = Phase::kUploading;
+  m.upload = UploadState::kRunning;
+  m.pathTyped = true;
   m.filePath = "builds/\xe2\x80\xaekpa.apk\x1b[2J";  // U+202E turns "apk" round
   const std::string frame = m.view(ColorDepth::kNone);
   EXPECT_EQ(frame.find('\x1b'), std::string::npos) << frame;
