@@ -124,21 +124,14 @@ void TextField::handleKey(const KeyMsg& key) {
   } else if (key.is(kLeft) || key.is(kCtrlB)) {
     if (pos_ > 0) --pos_;
   } else if (key.is(kRight, kAlt) || key.is(kRight, kCtrl) || key.isTyped("f", kAlt)) {
-    while (pos_ < n && isSpace(value_[pos_])) ++pos_;
-    while (pos_ < n && !isSpace(value_[pos_])) ++pos_;
+    pos_ = wordEndFrom(pos_);
   } else if (key.is(kLeft, kAlt) || key.is(kLeft, kCtrl) || key.isTyped("b", kAlt)) {
-    while (pos_ > 0 && isSpace(value_[pos_ - 1])) --pos_;
-    while (pos_ > 0 && !isSpace(value_[pos_ - 1])) --pos_;
+    pos_ = wordStartBefore(pos_);
   } else if (key.is(kBackspace, kAlt) || key.is(kCtrlW)) {
-    size_t start = pos_;
-    while (start > 0 && isSpace(value_[start - 1])) --start;
-    while (start > 0 && !isSpace(value_[start - 1])) --start;
-    erase(start, pos_);
+    erase(wordStartBefore(pos_), pos_);
   } else if (key.is(kDelete, kAlt) || key.isTyped("d", kAlt)) {
-    size_t end = std::min(pos_ + 1, n);
-    while (end < n && isSpace(value_[end])) ++end;
-    while (end < n && !isSpace(value_[end])) ++end;
-    erase(pos_, end);
+    // At least the character under the cursor goes, then up to the word's end.
+    erase(pos_, wordEndFrom(std::min(pos_ + 1, n)));
   } else if (key.is(kCtrlK)) {
     erase(pos_, n);
   } else if (key.is(kCtrlU)) {
@@ -156,6 +149,19 @@ void TextField::handleKey(const KeyMsg& key) {
   } else {
     insert(key.runes);
   }
+}
+
+size_t TextField::wordEndFrom(size_t pos) const {
+  const size_t n = value_.size();
+  while (pos < n && isSpace(value_[pos])) ++pos;
+  while (pos < n && !isSpace(value_[pos])) ++pos;
+  return pos;
+}
+
+size_t TextField::wordStartBefore(size_t pos) const {
+  while (pos > 0 && isSpace(value_[pos - 1])) --pos;
+  while (pos > 0 && !isSpace(value_[pos - 1])) --pos;
+  return pos;
 }
 
 void TextField::erase(size_t from, size_t to) {

@@ -68,6 +68,10 @@ class TextField {
   void handleKey(const KeyMsg& key);
   void insert(std::string_view text);
   void erase(size_t from, size_t to);
+  /// Past the spaces from `pos`, then past the word after them.
+  size_t wordEndFrom(size_t pos) const;
+  /// Back over the spaces before `pos`, then to the start of the word before them.
+  size_t wordStartBefore(size_t pos) const;
   /// Moves the visible window so that the cursor stays inside it.
   void moveWindow();
   std::string placeholderView(ColorDepth depth) const;
