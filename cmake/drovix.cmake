@@ -80,9 +80,8 @@ set(DROVIX_KEY_CHECK_TIMEOUT_SECONDS 5)
 function(drovix_embedded_config out_var name base_url)
   if(base_url STREQUAL "TEST_BUILD")
     set(template "${PROJECT_SOURCE_DIR}/src/config/test_build_config.cpp.in")
-    # The address is joined in at start: the raw string is ended before it
-    # and begun again after it.
-    set(DROVIX_CONFIG_BASE_URL ")drovix_yaml\" + serviceUrl() + R\"drovix_yaml(")
+    # A placeholder the test build replaces with the address at start.
+    set(DROVIX_CONFIG_BASE_URL "{test-service-url}")
   else()
     if(base_url MATCHES "[\"\\\\\n]")
       message(FATAL_ERROR "base URL must not hold a double quote, a backslash or a line break: ${base_url}")
