@@ -28,7 +28,7 @@
 
 #include "base/progress_channel.h"
 #include "config/config.h"
-#include "service/client.h"
+#include "service/upload.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "screen/commands.h"
 
-#include "service/client.h"
+#include "service/upload.h"
 #include "validator/validator.h"
 
 namespace drovix {

@@ -1,4 +1,6 @@
-#include "service/client.h"
+#include "service/key_check.h"
+
+#include "config/embedded_config.h"
 #include "service/http.h"
 #include "service/service_request.h"
 

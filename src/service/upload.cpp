@@ -1,7 +1,9 @@
+#include "service/upload.h"
+
 #include "base/path.h"
 #include "base/read_only_file.h"
+#include "config/embedded_config.h"
 #include "service/answers.h"
-#include "service/client.h"
 #include "service/http.h"
 #include "service/service_request.h"
 #include "service/upload_progress.h"

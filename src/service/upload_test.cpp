@@ -17,7 +17,8 @@
 #include "base/progress_channel.h"
 #include "config/config.h"
 #include "fake_service.h"
-#include "service/client.h"
+#include "service/key_check.h"
+#include "service/upload.h"
 #include "test_helpers.h"
 
 namespace drovix {

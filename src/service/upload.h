@@ -1,16 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "base/progress_channel.h"
 #include "base/result.h"
-#include "config/embedded_config.h"
 
 namespace drovix {
-
-/// Asks the release service whether `key` is accepted.
-Status checkApiKey(const std::string& key);
 
 /// Uploads the build file at `path` and returns its share URL (possibly
 /// empty). With a channel, progress is offered on it during the upload, 1.0
