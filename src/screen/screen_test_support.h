@@ -5,26 +5,58 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
+#include "screen/commands.h"
 #include "screen/upload_screen.h"
+#include "tui/widgets/cursor.h"
 
 namespace drovix::screen_testing {
 
-/// What a command is, found without running work it would do.
-enum class CmdKind { kNone, kQuit, kBatch2, kBatch3, kOther };
+/// What a command is, told by the function that made it.
+enum class CmdKind {
+  kQuit,             ///< tui::quit
+  kBlinkTimer,       ///< the field's blink timer, restarted by focusing or editing it
+  kStartBlink,       ///< TextField::startBlink
+  kUpload,           ///< uploadCommand
+  kWaitForProgress,  ///< waitForProgress, waitForMoreProgress
+  kFrame,            ///< the progress bar's next animation frame
+  kOther,            ///< none of these
+};
 
-/// Running a batch or quit command only builds its message; other commands
-/// are not run.
-inline CmdKind kindOf(const tui::Cmd& cmd, bool mayRun = false) {
-  if (!cmd) return CmdKind::kNone;
-  if (!mayRun) return CmdKind::kOther;
-  const tui::Msg msg = cmd();
-  if (std::any_cast<tui::QuitMsg>(&msg)) return CmdKind::kQuit;
-  if (const auto* b = std::any_cast<tui::BatchMsg>(&msg)) {
-    return b->cmds.size() == 2 ? CmdKind::kBatch2 : b->cmds.size() == 3 ? CmdKind::kBatch3 : CmdKind::kOther;
-  }
+using CmdKinds = std::vector<CmdKind>;
+
+/// A kind's name, for the messages of failed expectations.
+inline void PrintTo(CmdKind kind, std::ostream* os) {
+  constexpr const char* kNames[] = {"quit", "blink timer", "start blink", "upload", "wait for progress", "frame",
+                                    "other"};
+  *os << kNames[static_cast<int>(kind)];
+}
+
+/// The kind of `cmd`, found by comparing the type of the function it holds
+/// with those of commands made for the purpose; none is run.
+inline CmdKind kindOf(const tui::Cmd& cmd) {
+  const std::type_info& type = cmd.target_type();
+  if (type == tui::quit().target_type()) return CmdKind::kQuit;
+  if (type == tui::Cursor().focus().target_type()) return CmdKind::kBlinkTimer;
+  if (type == tui::TextField::startBlink().target_type()) return CmdKind::kStartBlink;
+  if (type == uploadCommand("", "", nullptr).target_type()) return CmdKind::kUpload;
+  if (type == waitForProgress(nullptr).target_type()) return CmdKind::kWaitForProgress;
+  if (type == tui::ProgressBar(tui::ColorDepth::kNone).setFraction(1).target_type()) return CmdKind::kFrame;
   return CmdKind::kOther;
+}
+
+/// What `cmd` starts: nothing for no command, each command of a batch, or
+/// the command itself. Only a batch's command is run: it just lists its commands.
+inline CmdKinds kindsOf(const tui::Cmd& cmd) {
+  if (!cmd) return {};
+  if (cmd.target_type() != tui::batch({tui::quit(), tui::quit()}).target_type()) return {kindOf(cmd)};
+  CmdKinds kinds;
+  for (const tui::Cmd& each : std::any_cast<tui::BatchMsg>(cmd()).cmds) kinds.push_back(kindOf(each));
+  return kinds;
 }
 
 /// A scratch directory, made the current one, with an acceptable build file

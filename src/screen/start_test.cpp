@@ -30,16 +30,16 @@ TEST_F(StartTest, StartStatesWithAndWithoutPath) {
 
 TEST_F(StartTest, InitChecksAPathGivenAtStartOnly) {
   UploadScreen idle = makeUploadScreen("key", "", ColorDepth::kNone);
-  EXPECT_EQ(kindOf(idle.init(), true), CmdKind::kBatch2);  // focus and start-blink
+  EXPECT_EQ(kindsOf(idle.init()), (CmdKinds{CmdKind::kBlinkTimer, CmdKind::kStartBlink}));  // focus, blink
   EXPECT_FALSE(idle.failure);
 
   UploadScreen good = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
-  EXPECT_EQ(kindOf(good.init(), true), CmdKind::kBatch3);  // focus, upload, wait
+  EXPECT_EQ(kindsOf(good.init()), (CmdKinds{CmdKind::kBlinkTimer, CmdKind::kUpload, CmdKind::kWaitForProgress}));
   EXPECT_EQ(good.upload, UploadState::kRunning);
   EXPECT_EQ(good.statusText(), kStatusStarting);
 
   UploadScreen bad = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
-  EXPECT_EQ(kindOf(bad.init()), CmdKind::kNone);
+  EXPECT_EQ(kindsOf(bad.init()), CmdKinds{});
   EXPECT_FALSE(bad.promptUp);
   EXPECT_EQ(bad.upload, UploadState::kFailed);
   EXPECT_EQ(bad.statusText(), kStatusValidationFailed);

@@ -14,6 +14,14 @@ using tui::KeyMsg;
 using enum tui::KeyKind;
 using enum UploadState;
 
+/// What the screen starts: nothing, the field's blink timer after an edit,
+/// the upload of a path that passed its check with the wait for its
+/// progress, or the end.
+const CmdKinds kNoCmd{};
+const CmdKinds kBlink{CmdKind::kBlinkTimer};
+const CmdKinds kUploadStarted{CmdKind::kUpload, CmdKind::kWaitForProgress};
+const CmdKinds kQuits{CmdKind::kQuit};
+
 constexpr bool kPromptUp = true;
 constexpr bool kNoPrompt = false;
 
@@ -30,7 +38,7 @@ struct Step {
   std::string status;
   std::string failure;  // empty: none
   std::string field;
-  CmdKind cmd;
+  CmdKinds cmds;
 };
 
 void play(UploadScreen& screen, const std::vector<Step>& steps) {
@@ -43,7 +51,7 @@ void play(UploadScreen& screen, const std::vector<Step>& steps) {
     EXPECT_EQ(screen.statusText(), s.status);
     EXPECT_EQ(screen.failure ? screen.failure->error.message() : "", s.failure);
     EXPECT_EQ(screen.field.value(), s.field);
-    EXPECT_EQ(kindOf(cmd, s.cmd == CmdKind::kBatch2 || s.cmd == CmdKind::kQuit), s.cmd);
+    EXPECT_EQ(kindsOf(cmd), s.cmds);
   }
 }
 
@@ -53,18 +61,18 @@ TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload)
   const std::string apkWithSpace = "invalid file extension .apk : must be .apk, .aab, or .ipa";
   const std::string serverDown = "upload to signed URL failed (500): down";
   play(screen, {
-      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
       {KeyMsg::typed("good.apk "), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "good.apk ",
-       CmdKind::kOther},
-      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "", CmdKind::kNone},
+       kBlink},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "", kNoCmd},
       {KeyMsg::typed("good.apk"), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "good.apk",
-       CmdKind::kOther},
-      {KeyMsg::special(kEnter), kNoPrompt, kRunning, kFileValid, "", "good.apk", CmdKind::kBatch2},
-      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", CmdKind::kNone},
-      {KeyMsg::typed("x"), kPromptUp, kRunning, kStatusEnterPath, "", "x", CmdKind::kOther},
-      {UploadFinished{Error(serverDown)}, kPromptUp, kFailed, kStatusUploadFailed, serverDown, "x", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+       kBlink},
+      {KeyMsg::special(kEnter), kNoPrompt, kRunning, kFileValid, "", "good.apk", kUploadStarted},
+      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", kNoCmd},
+      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", kNoCmd},
+      {KeyMsg::typed("x"), kPromptUp, kRunning, kStatusEnterPath, "", "x", kBlink},
+      {UploadFinished{Error(serverDown)}, kPromptUp, kFailed, kStatusUploadFailed, serverDown, "x", kNoCmd},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
   });
   EXPECT_EQ(screen.filePath, "x");
 }
@@ -74,12 +82,12 @@ TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
   (void)screen.init();
   const std::string badGateway = "release API failed (502): bad gateway";
   play(screen, {
-      {UploadFinished{Error(badGateway)}, kNoPrompt, kFailed, kStatusUploadFailed, badGateway, "", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, badGateway, "", CmdKind::kNone},
-      {KeyMsg::pasted("good.apk"), kPromptUp, kNone, kStatusEnterPath, badGateway, "good.apk", CmdKind::kOther},
-      {KeyMsg::special(kEnter, kAlt), kNoPrompt, kRunning, kFileValid, "", "good.apk", CmdKind::kBatch2},
+      {UploadFinished{Error(badGateway)}, kNoPrompt, kFailed, kStatusUploadFailed, badGateway, "", kNoCmd},
+      {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, badGateway, "", kNoCmd},
+      {KeyMsg::pasted("good.apk"), kPromptUp, kNone, kStatusEnterPath, badGateway, "good.apk", kBlink},
+      {KeyMsg::special(kEnter, kAlt), kNoPrompt, kRunning, kFileValid, "", "good.apk", kUploadStarted},
       {UploadFinished{std::string("https://share/x")}, kNoPrompt, kDone, kStatusComplete, "", "good.apk",
-       CmdKind::kQuit},
+       kQuits},
   });
   EXPECT_EQ(screen.shareUrl, "https://share/x");
   EXPECT_TRUE(screen.uploadComplete());
@@ -90,8 +98,8 @@ TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
   (void)screen.init();
   const std::string zip = "invalid file extension .zip: must be .apk, .aab, or .ipa";
   play(screen, {
-      {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, zip, "", CmdKind::kNone},
-      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, zip, "", kNoCmd},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
   });
 }
 
@@ -99,9 +107,9 @@ TEST_F(UpdateTest, UploadEndingBehindThePromptKeepsEnterCheckingTheField) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
   (void)screen.init();
   play(screen, {
-      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", CmdKind::kNone},
-      {UploadFinished{std::string("u")}, kPromptUp, kDone, kStatusComplete, "", "", CmdKind::kQuit},
-      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", CmdKind::kNone},
+      {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", kNoCmd},
+      {UploadFinished{std::string("u")}, kPromptUp, kDone, kStatusComplete, "", "", kQuits},
+      {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
   });
 }
 
@@ -127,7 +135,7 @@ TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
       const std::string before = screen.view(ColorDepth::kNone);
       const bool promptUp = screen.promptUp;
       const UploadState upload = screen.upload;
-      EXPECT_EQ(kindOf(screen.update(quitKey), true), CmdKind::kQuit);
+      EXPECT_EQ(kindsOf(screen.update(quitKey)), kQuits);
       EXPECT_EQ(screen.promptUp, promptUp);
       EXPECT_EQ(screen.upload, upload);
       EXPECT_EQ(screen.view(ColorDepth::kNone), before);
@@ -141,17 +149,17 @@ TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
   const struct {
     const char* name;
     tui::Msg msg;
+    CmdKinds cmds;
   } cases[] = {
-      {"ctrl+j", KeyMsg::special(kCtrlJ)},
-      {"a paste with line breaks", KeyMsg::pasted("a\nb\r\n.apk\t")},
-      {"q", KeyMsg::typed("q")},
-      {"a window size", tui::WindowSizeMsg{80, 24}},
-      {"a small window size", tui::WindowSizeMsg{20, 5}},
+      {"ctrl+j", KeyMsg::special(kCtrlJ), kNoCmd},
+      {"a paste with line breaks", KeyMsg::pasted("a\nb\r\n.apk\t"), kBlink},
+      {"q", KeyMsg::typed("q"), kBlink},
+      {"a window size", tui::WindowSizeMsg{80, 24}, kNoCmd},
+      {"a small window size", tui::WindowSizeMsg{20, 5}, kNoCmd},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const tui::Cmd cmd = screen.update(c.msg);
-    EXPECT_NE(kindOf(cmd, false), CmdKind::kQuit);
+    EXPECT_EQ(kindsOf(screen.update(c.msg)), c.cmds);
     EXPECT_FALSE(screen.promptUp);
     EXPECT_EQ(screen.upload, kNone);
   }
@@ -161,12 +169,13 @@ TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
 TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
   auto channel = std::make_shared<ProgressChannel>();
-  EXPECT_EQ(kindOf(screen.update(UploadProgress{0.5, channel}), true), CmdKind::kBatch2);
+  const CmdKinds frameAndWait{CmdKind::kFrame, CmdKind::kWaitForProgress};
+  EXPECT_EQ(kindsOf(screen.update(UploadProgress{0.5, channel})), frameAndWait);
   EXPECT_EQ(screen.bar.target(), 0.5);
   EXPECT_EQ(screen.bar.shown(), 0.0);  // the spring moves it frame by frame
 
   (void)screen.update(UploadFinished{std::string("u")});
-  EXPECT_EQ(kindOf(screen.update(UploadProgress{1.0, channel}), true), CmdKind::kBatch2);
+  EXPECT_EQ(kindsOf(screen.update(UploadProgress{1.0, channel})), frameAndWait);
   EXPECT_EQ(screen.bar.target(), 1.0);
   EXPECT_EQ(screen.upload, kDone);
 }
