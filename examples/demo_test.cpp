@@ -2,7 +2,6 @@
 // keys in, frames out, and the terminal as it was before however it ends.
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -28,10 +27,9 @@ class DemoTest : public ::testing::Test {
   /// Waits for the demo's end; its exit status.
   int finish() { return waitExit(pid_); }
 
-  void TearDown() override { unlink(stderrPath_.c_str()); }
-
   TestTerminal term_{40, 10};
-  std::string stderrPath_ = ::testing::TempDir() + "tui_demo_stderr_" + std::to_string(getpid());
+  drovix::testing::ScratchDirectory dir_{"tui-demo-"};
+  std::string stderrPath_ = (dir_.path() / "stderr").string();
   termios before_ = {};
   pid_t pid_ = -1;
 };

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <typeinfo>
@@ -12,6 +10,7 @@
 
 #include "screen/commands.h"
 #include "screen/upload_screen.h"
+#include "test_helpers.h"
 #include "tui/widgets/cursor.h"
 
 namespace drovix::screen_testing {
@@ -64,17 +63,14 @@ inline CmdKinds kindsOf(const tui::Cmd& cmd) {
 class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("drovix_screen_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    std::ofstream("good.apk", std::ios::binary) << std::string("PK\x03\x04zip", 7);
-    std::ofstream("notes.zip") << "PK\x03\x04";
+    std::filesystem::current_path(dir_.path());
+    drovix::testing::writeFile("good.apk", std::string("PK\x03\x04zip", 7));
+    drovix::testing::writeFile("notes.zip", "PK\x03\x04");
   }
-  void TearDown() override {
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
+  // Out of the directory before it is removed.
+  void TearDown() override { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
+
+  drovix::testing::ScratchDirectory dir_{"drovix-screen-"};
 };
 
 }  // namespace drovix::screen_testing

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "test_helpers.h"
+
 namespace drovix {
 namespace {
 
@@ -18,22 +20,16 @@ const std::string kEmptyZip("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22
 
 class ValidateBuildFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("validator_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { fs::current_path(dir_.path()); }
+  // Out of the directory before it is removed.
+  void TearDown() override { fs::current_path(fs::temp_directory_path()); }
   static void write(const std::string& name, const std::string& bytes) {
     fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
     std::ofstream(name, std::ios::binary) << bytes;
   }
   static std::string message(const Status& s) { return s.ok() ? "<none>" : s.error().message(); }
 
-  fs::path dir_;
+  drovix::testing::ScratchDirectory dir_{"drovix-validator-"};
 };
 
 TEST_F(ValidateBuildFileTest, JudgesExtensionAndSignature) {
@@ -105,7 +101,7 @@ TEST_F(ValidateBuildFileTest, OnlyRegularFilesPassThroughLinksOrNot) {
   ASSERT_EQ(::write(writer, kZip.data(), kZip.size()), static_cast<ssize_t>(kZip.size()));
   fs::create_symlink("/dev/null", "null.apk");
   fs::create_symlink("/dev/zero", "zero.ipa");
-  fs::create_symlink(dir_ / "real.apk", "link.aab");
+  fs::create_symlink(dir_.path() / "real.apk", "link.aab");
   struct Case {
     std::string path, want;
   };
