@@ -46,6 +46,39 @@ std::string originFor(const rs::Options& o, int port) {
   return scheme + "://" + host + ":" + std::to_string(port);
 }
 
+/// The server's settings, with the certificate and key read when HTTPS is asked for.
+std::optional<rs::HttpServer::Settings> httpSettings(const rs::Options& options) {
+  rs::HttpServer::Settings http;
+  http.deadlines = options.deadlines;
+  if (options.certFile.empty()) return http;
+  const auto certificate = readPem(options.certFile);
+  const auto key = readPem(options.keyPemFile);
+  if (!certificate || !key) return std::nullopt;
+  http.certificatePem = *certificate;
+  http.keyPem = *key;
+  return http;
+}
+
+/// Blocks SIGINT and SIGTERM in this thread and every thread started after,
+/// so that the process ends through main (sigwait) and its clean-ups.
+sigset_t blockStopSignals() {
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  return stopSignals;
+}
+
+rs::ServiceSettings serviceSettings(const rs::Options& options, int port) {
+  rs::ServiceSettings settings;
+  settings.basePath = options.basePath;
+  settings.publicUrl = options.publicUrl.empty() ? originFor(options, port) : options.publicUrl;
+  settings.urlTtlSeconds = options.urlTtlSeconds;
+  settings.maxFileSize = options.maxFileSize;
+  return settings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,26 +99,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  rs::HttpServer::Settings http;
-  http.deadlines = options.deadlines;
-  if (!options.certFile.empty()) {
-    const auto certificate = readPem(options.certFile);
-    const auto key = readPem(options.keyPemFile);
-    if (!certificate || !key) {
-      std::cerr << "drovix-release-service: cannot read the certificate or its key\n";
-      return 1;
-    }
-    http.certificatePem = *certificate;
-    http.keyPem = *key;
+  const auto http = httpSettings(options);
+  if (!http) {
+    std::cerr << "drovix-release-service: cannot read the certificate or its key\n";
+    return 1;
   }
 
-  // SIGINT and SIGTERM are blocked in every thread and taken below, so the
-  // process ends through main and its clean-ups.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  sigset_t stopSignals = blockStopSignals();
   // A client that hangs up mid-answer must end that answer, not the process.
   ::signal(SIGPIPE, SIG_IGN);
 
@@ -96,15 +116,11 @@ int main(int argc, char** argv) {
   }
   const int port = listener->port;
 
-  rs::ServiceSettings settings;
-  settings.basePath = options.basePath;
-  settings.publicUrl = options.publicUrl.empty() ? originFor(options, port) : options.publicUrl;
-  settings.urlTtlSeconds = options.urlTtlSeconds;
-  settings.maxFileSize = options.maxFileSize;
+  const rs::ServiceSettings settings = serviceSettings(options, port);
   rs::UploadStore store(storage);
   rs::ReleaseService service(settings, rs::ApiKeys(options.apiKeys), store, rs::UrlSigner());
   auto server = rs::HttpServer::start(
-      *listener, http, [&service](const rs::Request& request) { return service.handle(request); },
+      *listener, *http, [&service](const rs::Request& request) { return service.handle(request); },
       [](const rs::Request& request, int status) { drovix::logLine(rs::requestLine(request, status)); });
   if (!server.ok()) {
     std::cerr << "drovix-release-service: " << server.error().message() << "\n";

@@ -37,6 +37,54 @@ bool readKeyFile(const std::string& path, std::vector<std::string>& keys) {
   return !in.bad();
 }
 
+/// Takes one option of kValueOptions and its value into `o`.
+Status applyOption(Options& o, const std::string& name, const std::string& value) {
+  std::uint64_t number = 0;
+  if (name == "--host") {
+    o.host = value;
+  } else if (name == "--port") {
+    if (!parseUnsigned(value, 65535, number)) return Error("--port must be a number from 0 to 65535");
+    o.port = static_cast<int>(number);
+  } else if (name == "--base-path") {
+    std::string path = value;
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    if (!path.empty() && path[0] != '/') return Error("--base-path must start with /");
+    if (path.find_first_of("?#") != std::string::npos) return Error("--base-path must not hold ? or #");
+    o.basePath = path;
+  } else if (name == "--storage") {
+    o.storageDir = value;
+  } else if (name == "--key") {
+    if (value.empty()) return Error("--key must not be empty");
+    o.apiKeys.push_back(value);
+  } else if (name == "--key-file") {
+    if (!readKeyFile(value, o.apiKeys)) return Error("cannot read key file " + value);
+  } else if (name == "--url-ttl") {
+    if (!parseUnsigned(value, 7 * 24 * 3600, number)) return Error("--url-ttl must be seconds, at most a week");
+    o.urlTtlSeconds = static_cast<std::int64_t>(number);
+  } else if (name == "--max-size") {
+    if (!parseUnsigned(value, UINT64_MAX, number) || number == 0) return Error("--max-size must be a positive number");
+    o.maxFileSize = number;
+  } else if (name == "--public-url") {
+    std::string url = value;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+      return Error("--public-url must start with http:// or https://");
+    }
+    o.publicUrl = url;
+  } else if (name == "--head-timeout" || name == "--body-timeout") {
+    if (!parseUnsigned(value, 3600, number) || number == 0) {
+      return Error(name + " must be seconds, from 1 to 3600");
+    }
+    auto& deadline = name == "--head-timeout" ? o.deadlines.head : o.deadlines.bodyStep;
+    deadline = std::chrono::seconds(number);
+  } else if (name == "--cert") {
+    o.certFile = value;
+  } else if (name == "--key-pem") {
+    o.keyPemFile = value;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string usage() {
@@ -77,50 +125,7 @@ Result<Options> parseOptions(const std::vector<std::string>& args) {
       return Error("unknown argument " + name);
     }
     if (i + 1 >= args.size()) return Error("option " + name + " needs a value");
-    const std::string& value = args[++i];
-    std::uint64_t number = 0;
-    if (name == "--host") {
-      o.host = value;
-    } else if (name == "--port") {
-      if (!parseUnsigned(value, 65535, number)) return Error("--port must be a number from 0 to 65535");
-      o.port = static_cast<int>(number);
-    } else if (name == "--base-path") {
-      std::string path = value;
-      while (!path.empty() && path.back() == '/') path.pop_back();
-      if (!path.empty() && path[0] != '/') return Error("--base-path must start with /");
-      if (path.find_first_of("?#") != std::string::npos) return Error("--base-path must not hold ? or #");
-      o.basePath = path;
-    } else if (name == "--storage") {
-      o.storageDir = value;
-    } else if (name == "--key") {
-      if (value.empty()) return Error("--key must not be empty");
-      o.apiKeys.push_back(value);
-    } else if (name == "--key-file") {
-      if (!readKeyFile(value, o.apiKeys)) return Error("cannot read key file " + value);
-    } else if (name == "--url-ttl") {
-      if (!parseUnsigned(value, 7 * 24 * 3600, number)) return Error("--url-ttl must be seconds, at most a week");
-      o.urlTtlSeconds = static_cast<std::int64_t>(number);
-    } else if (name == "--max-size") {
-      if (!parseUnsigned(value, UINT64_MAX, number) || number == 0) return Error("--max-size must be a positive number");
-      o.maxFileSize = number;
-    } else if (name == "--public-url") {
-      std::string url = value;
-      while (!url.empty() && url.back() == '/') url.pop_back();
-      if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        return Error("--public-url must start with http:// or https://");
-      }
-      o.publicUrl = url;
-    } else if (name == "--head-timeout" || name == "--body-timeout") {
-      if (!parseUnsigned(value, 3600, number) || number == 0) {
-        return Error(name + " must be seconds, from 1 to 3600");
-      }
-      auto& deadline = name == "--head-timeout" ? o.deadlines.head : o.deadlines.bodyStep;
-      deadline = std::chrono::seconds(number);
-    } else if (name == "--cert") {
-      o.certFile = value;
-    } else if (name == "--key-pem") {
-      o.keyPemFile = value;
-    }
+    DROVIX_TRY(applyOption(o, name, args[++i]));
   }
   if (o.apiKeys.empty()) return Error("no API key: give --key or --key-file");
   if (o.certFile.empty() != o.keyPemFile.empty()) return Error("--cert and --key-pem go together");
