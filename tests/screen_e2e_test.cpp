@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 
 const std::string kShareUrl = FakeReleaseService::kShareUrl;
 const std::string kClosing = "🎉 Upload Complete!\nShareable URL: " + kShareUrl + "\n";
+const std::string kKeyDetectedLine = "✅ API Key detected! Press Enter to enter your file path.";
 
 class ScreenTest : public HeadlessFixture {
  protected:
@@ -64,11 +65,24 @@ TEST_F(ScreenTest, NarrowingAndWideningTheTerminalLeavesOneFrame) {
     for (size_t at = screen.find("API Key detected"); at != std::string::npos; at = screen.find("API Key detected", at + 1)) ++n;
     return n;
   };
-  // The status line is 57 cells: at 30 columns the terminal re-wraps it.
-  for (const int width : {30, 100, 40, 100}) {
-    SCOPED_TRACE("at " + std::to_string(width) + " columns");
-    s->resize(width, 30);
-    std::this_thread::sleep_for(800ms);  // a redraw follows the size change
+  // The status line is 57 cells: at 30 and 40 columns the terminal re-wraps it. Only a redraw at the new width
+  // puts the line cut at that width right above the frame's blank line: re-wrapping puts the line's rest there,
+  // and widening leaves a line cut before as it was.
+  const struct {
+    int width;
+    std::string statusRow;
+  } sizes[] = {
+      {30, "✅ API Key detected! Press Ent"},
+      {100, kKeyDetectedLine},
+      {40, "✅ API Key detected! Press Enter to ente"},
+      {100, kKeyDetectedLine},
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE("at " + std::to_string(size.width) + " columns");
+    s->resize(size.width, 30);
+    ASSERT_TRUE(s->waitUntil([&](const std::string& screen) {
+      return screen.find(size.statusRow + "\n\n") != std::string::npos;
+    })) << s->screen();
     EXPECT_EQ(copies(), 1u) << s->screen();
   }
   s->press("C-c");

@@ -61,9 +61,14 @@ std::string TmuxSession::screen(bool escapes) const {
 }
 
 bool TmuxSession::waitFor(const std::string& text, std::chrono::milliseconds timeout, bool escapes) const {
+  return waitUntil([&](const std::string& shown) { return shown.find(text) != std::string::npos; }, timeout, escapes);
+}
+
+bool TmuxSession::waitUntil(const std::function<bool(const std::string& screen)>& holds,
+                            std::chrono::milliseconds timeout, bool escapes) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (screen(escapes).find(text) != std::string::npos) return true;
+    if (holds(screen(escapes))) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

@@ -34,6 +34,9 @@ class TmuxSession {
   /// Waits up to `timeout` for the screen to hold `text`.
   bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15),
                bool escapes = false) const;
+  /// Waits up to `timeout` for `holds` to be true of the screen.
+  bool waitUntil(const std::function<bool(const std::string& screen)>& holds,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(15), bool escapes = false) const;
   /// Waits for the program's end; its exit status, or -1 after `timeout`.
   int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
   /// The program's process id.
