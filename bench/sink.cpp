@@ -9,10 +9,19 @@
 // (default 1 MiB): large reads keep the sink far faster than any client,
 // small ones (16 KiB) read the way many HTTP servers do. Once listening it
 // prints one line on standard output: "http=N https=N raw=N rawtls=N" (0 for
-// what is not served), and serves until it is killed. Each finished request
-// is logged on standard error as "<METHOD> <path> <body bytes> <seconds>", the
-// last being the monotonic clock when the body's last byte was read (for the
-// progress lag).
+// what is not served), and serves until it is killed. Each request is logged
+// on standard error once its body is read, before it is answered, as
+// "<METHOD> <path> <body bytes> <seconds> <target bytes> <head bytes>":
+// <seconds> is the monotonic clock when the body's last byte was read (for
+// the progress lag), <target bytes> the length of the request line's target
+// (path and query) and <head bytes> that of the whole head, blank line
+// included, which together place the body's first byte in the stream.
+//
+// The signed URL points at /upload/bench?X-Signature=bench. A client told
+// the service address http://HOST:PORT/signed-path/NAME/api/v1/dx (NAME of
+// letters, digits, '.', '_', '-') is sent to /upload/NAME?X-Signature=bench
+// instead: so bench/run chooses the request-target of drovix's upload, and
+// gives curl the same one.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -51,6 +60,8 @@ double monotonicSeconds() {
 std::size_t readSize = 1 << 20;
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::string_view kBasePath = "/api/v1/dx";
+/// A service address may begin with this and a name for the upload's path.
+constexpr std::string_view kSignedPathPrefix = "/signed-path/";
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "drovix-bench-sink: %s\n", what.c_str());
@@ -167,7 +178,22 @@ void serveHttp(Stream& stream, bool tls) {
     if (sp1 == std::string::npos || sp2 == std::string::npos) return;
     const std::string method = head.substr(0, sp1);
     const std::string target = head.substr(sp1 + 1, sp2 - sp1 - 1);
-    const std::string path = target.substr(0, target.find('?'));
+    const std::string fullPath = target.substr(0, target.find('?'));
+    // The service routes, after a /signed-path/NAME the client was told to use.
+    std::string path = fullPath;
+    std::string uploadName = "bench";
+    if (path.starts_with(kSignedPathPrefix)) {
+      const std::size_t nameEnd = path.find('/', kSignedPathPrefix.size());
+      const std::string name = path.substr(kSignedPathPrefix.size(), nameEnd - kSignedPathPrefix.size());
+      const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+      });
+      if (plain && nameEnd != std::string::npos) {
+        uploadName = name;
+        path = path.substr(nameEnd);
+      }
+    }
     const bool close = strcasecmp(headerValue(head, "Connection").c_str(), "close") == 0;
 
     if (!headerValue(head, "Transfer-Encoding").empty()) {
@@ -188,7 +214,8 @@ void serveHttp(Stream& stream, bool tls) {
       answer = response(200, "OK", R"({"status":"ok"})", close);
     } else if (method == "POST" && path == std::string(kBasePath) + "/apiKey/releaseSignedUrl") {
       const std::string origin = std::string(tls ? "https://" : "http://") + headerValue(head, "Host");
-      answer = response(200, "OK", R"({"url":")" + origin + R"(/upload/bench?X-Signature=bench","id":"bench-1"})", close);
+      answer = response(200, "OK", R"({"url":")" + origin + "/upload/" + uploadName + R"(?X-Signature=bench","id":"bench-1"})",
+                        close);
     } else if (method == "PUT" && path.starts_with("/upload/")) {
       answer = response(200, "OK", "", close);
     } else if (method == "POST" && path == std::string(kBasePath) + "/apiKey/release") {
@@ -196,10 +223,10 @@ void serveHttp(Stream& stream, bool tls) {
     } else {
       answer = response(404, "Not Found", R"({"error":"no such route"})", close);
     }
-    if (!stream.writeAll(answer)) return;
-    std::fprintf(stderr, "%s %s %llu %.6f\n", method.c_str(), path.c_str(), static_cast<unsigned long long>(length),
-                 bodyDone);
-    if (close) return;
+    // Before the answer: a client that has its answer finds its line here.
+    std::fprintf(stderr, "%s %s %llu %.6f %zu %zu\n", method.c_str(), fullPath.c_str(),
+                 static_cast<unsigned long long>(length), bodyDone, target.size(), headEnd + 4);
+    if (!stream.writeAll(answer) || close) return;
   }
 }
 
