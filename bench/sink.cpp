@@ -214,8 +214,8 @@ void serveHttp(Stream& stream, bool tls) {
       answer = response(200, "OK", R"({"status":"ok"})", close);
     } else if (method == "POST" && path == std::string(kBasePath) + "/apiKey/releaseSignedUrl") {
       const std::string origin = std::string(tls ? "https://" : "http://") + headerValue(head, "Host");
-      answer = response(200, "OK", R"({"url":")" + origin + "/upload/" + uploadName + R"(?X-Signature=bench","id":"bench-1"})",
-                        close);
+      const std::string url = origin + "/upload/" + uploadName + "?X-Signature=bench";
+      answer = response(200, "OK", R"({"url":")" + url + R"(","id":"bench-1"})", close);
     } else if (method == "PUT" && path.starts_with("/upload/")) {
       answer = response(200, "OK", "", close);
     } else if (method == "POST" && path == std::string(kBasePath) + "/apiKey/release") {
