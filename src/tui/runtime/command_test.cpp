@@ -14,12 +14,12 @@ Cmd says(std::string text) {
   return [text] { return Msg(text); };
 }
 
-TEST(Batch, OfNothingButNonesIsNoCommand) {
+TEST(BatchTest, OfNothingButNonesIsNoCommand) {
   EXPECT_FALSE(batch({}));
   EXPECT_FALSE(batch({Cmd{}, Cmd{}}));
 }
 
-TEST(Batch, OfOneCommandIsThatCommandItself) {
+TEST(BatchTest, OfOneCommandIsThatCommandItself) {
   const Cmd cmd = batch({Cmd{}, says("only"), Cmd{}});
   ASSERT_TRUE(cmd);
   const Msg msg = cmd();
@@ -27,7 +27,7 @@ TEST(Batch, OfOneCommandIsThatCommandItself) {
   EXPECT_EQ(std::any_cast<std::string>(msg), "only");
 }
 
-TEST(Batch, OfSeveralCommandsHandsAllButTheNonesToTheRuntime) {
+TEST(BatchTest, OfSeveralCommandsHandsAllButTheNonesToTheRuntime) {
   const Cmd cmd = batch({says("a"), Cmd{}, says("b"), says("c")});
   ASSERT_TRUE(cmd);
   const Msg msg = cmd();
@@ -38,12 +38,12 @@ TEST(Batch, OfSeveralCommandsHandsAllButTheNonesToTheRuntime) {
   EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST(Quit, GivesTheQuitMessage) {
+TEST(QuitTest, GivesTheQuitMessage) {
   const Msg msg = quit()();
   EXPECT_NE(std::any_cast<QuitMsg>(&msg), nullptr);
 }
 
-TEST(Tick, GivesItsMessageAfterTheDuration) {
+TEST(TickTest, GivesItsMessageAfterTheDuration) {
   const auto duration = std::chrono::milliseconds(20);
   const auto start = std::chrono::steady_clock::now();
   const Msg msg = tick(duration, [] { return Msg(std::string("fired")); })();
@@ -51,18 +51,18 @@ TEST(Tick, GivesItsMessageAfterTheDuration) {
   EXPECT_EQ(std::any_cast<std::string>(msg), "fired");
 }
 
-TEST(CancellableWait, PassesWhenNotCancelled) {
+TEST(CancellableWaitTest, PassesWhenNotCancelled) {
   CancellableWait wait;
   EXPECT_TRUE(wait.waitFor(std::chrono::milliseconds(1)));
 }
 
-TEST(CancellableWait, CancelledBeforeItStartsReturnsAtOnce) {
+TEST(CancellableWaitTest, CancelledBeforeItStartsReturnsAtOnce) {
   CancellableWait wait;
   wait.cancel();
   EXPECT_FALSE(wait.waitFor(std::chrono::hours(1)));
 }
 
-TEST(CancellableWait, CancelFromAnotherThreadEndsTheWait) {
+TEST(CancellableWaitTest, CancelFromAnotherThreadEndsTheWait) {
   CancellableWait wait;
   std::thread canceller([&] { wait.cancel(); });
   EXPECT_FALSE(wait.waitFor(std::chrono::hours(1)));

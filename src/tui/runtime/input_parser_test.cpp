@@ -115,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Table, InputParserTest, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
-TEST(InputParser, KeyNamesMatchTheEditingBindings) {
+TEST(InputParserNamesTest, KeyNamesMatchTheEditingBindings) {
   InputParser parser;
   std::vector<std::string> names;
   for (const KeyMsg& k : parser.feed("\x1b[1;3C\x1b" "b\x1b\x7f\x1b[3;3~\x1b" "d\x1b\x1b")) names.push_back(k.name());
   EXPECT_EQ(names, (std::vector<std::string>{"alt+right", "alt+b", "alt+backspace", "alt+delete", "alt+d", "alt+esc"}));
 }
 
-TEST(InputParser, PasteNameNeverMatchesABinding) {
+TEST(InputParserNamesTest, PasteNameNeverMatchesABinding) {
   InputParser parser;
   const auto keys = parser.feed("\x1b[200~ctrl+c\x1b[201~");
   ASSERT_EQ(keys.size(), 1u);

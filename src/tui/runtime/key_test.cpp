@@ -9,7 +9,7 @@ namespace {
 
 using enum KeyKind;
 
-TEST(KeyMsg, NamesTheModifiersInOneOrderThenTheKey) {
+TEST(KeyMsgTest, NamesTheModifiersInOneOrderThenTheKey) {
   const struct {
     KeyMsg key;
     const char* name;
@@ -30,7 +30,7 @@ TEST(KeyMsg, NamesTheModifiersInOneOrderThenTheKey) {
   }
 }
 
-TEST(KeyMsg, MatchesOnlyWithExactlyItsModifiers) {
+TEST(KeyMsgTest, MatchesOnlyWithExactlyItsModifiers) {
   const KeyMsg ctrlLeft = KeyMsg::special(kLeft, kCtrl);
   EXPECT_TRUE(ctrlLeft.is(kLeft, kCtrl));
   EXPECT_FALSE(ctrlLeft.is(kLeft));

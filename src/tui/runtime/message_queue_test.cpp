@@ -25,7 +25,7 @@ void awaitWake(MessageQueue& q) {
   q.clearWake();
 }
 
-TEST(MessageQueue, SenderWaitsUntilItsMessageIsTaken) {
+TEST(MessageQueueTest, SenderWaitsUntilItsMessageIsTaken) {
   const auto q = newQueue();
   ASSERT_TRUE(q);
   std::atomic<bool> returned = false;
@@ -43,7 +43,7 @@ TEST(MessageQueue, SenderWaitsUntilItsMessageIsTaken) {
   EXPECT_TRUE(delivered);
 }
 
-TEST(MessageQueue, MessagesAreTakenInTheOrderTheyArrived) {
+TEST(MessageQueueTest, MessagesAreTakenInTheOrderTheyArrived) {
   const auto q = newQueue();
   ASSERT_TRUE(q);
   std::thread first([&] { q->send(Msg(1)); });
@@ -57,7 +57,7 @@ TEST(MessageQueue, MessagesAreTakenInTheOrderTheyArrived) {
   second.join();
 }
 
-TEST(MessageQueue, CloseReleasesWaitingSendersAndDropsTheirMessages) {
+TEST(MessageQueueTest, CloseReleasesWaitingSendersAndDropsTheirMessages) {
   const auto q = newQueue();
   ASSERT_TRUE(q);
   bool delivered = true;
@@ -69,7 +69,7 @@ TEST(MessageQueue, CloseReleasesWaitingSendersAndDropsTheirMessages) {
   EXPECT_FALSE(q->tryTake());
 }
 
-TEST(MessageQueue, SendAfterCloseReturnsAtOnce) {
+TEST(MessageQueueTest, SendAfterCloseReturnsAtOnce) {
   const auto q = newQueue();
   ASSERT_TRUE(q);
   q->close();

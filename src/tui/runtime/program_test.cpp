@@ -95,7 +95,7 @@ bool endsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(Run, InitRunsOnceBeforeTheFirstFrameWhichShowsItsState) {
+TEST(ProgramRunTest, InitRunsOnceBeforeTheFirstFrameWhichShowsItsState) {
   Recorder model;
   model.onInit = [](Recorder& m) {
     m.state = "from init";
@@ -110,7 +110,7 @@ TEST(Run, InitRunsOnceBeforeTheFirstFrameWhichShowsItsState) {
   EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key q"}));
 }
 
-TEST(Run, InitsCommandRuns) {
+TEST(ProgramRunTest, InitsCommandRuns) {
   Recorder model;
   model.onInit = [](Recorder&) { return note("from init"); };
   runOnTerminal(model, [](TestTerminal& t) {
@@ -120,7 +120,7 @@ TEST(Run, InitsCommandRuns) {
   EXPECT_NE(std::find(model.calls.begin(), model.calls.end(), "note from init"), model.calls.end());
 }
 
-TEST(Run, CommandMessagesReachUpdateAndNoMessageMeansNoUpdate) {
+TEST(ProgramRunTest, CommandMessagesReachUpdateAndNoMessageMeansNoUpdate) {
   Recorder model;
   model.onKey = [](Recorder&, const KeyMsg& k) -> Cmd {
     if (k.isTyped("n")) return [] { return Msg(); };
@@ -135,7 +135,7 @@ TEST(Run, CommandMessagesReachUpdateAndNoMessageMeansNoUpdate) {
   EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key n", "key a", "note a", "key q"}));
 }
 
-TEST(Run, BatchStartsEveryCommandAndIsNotHandedToUpdate) {
+TEST(ProgramRunTest, BatchStartsEveryCommandAndIsNotHandedToUpdate) {
   Recorder model;
   model.onKey = [](Recorder&, const KeyMsg& k) -> Cmd {
     if (k.isTyped("b")) return batch({note("1"), Cmd{}, note("2"), batch({note("3"), note("4")})});
@@ -151,7 +151,7 @@ TEST(Run, BatchStartsEveryCommandAndIsNotHandedToUpdate) {
   EXPECT_EQ(notes, (std::vector<std::string>{"note 1", "note 2", "note 3", "note 4"}));
 }
 
-TEST(Run, QuitDrawsTheFinalStateAndNeverReachesUpdate) {
+TEST(ProgramRunTest, QuitDrawsTheFinalStateAndNeverReachesUpdate) {
   Recorder model;
   model.onKey = [](Recorder& m, const KeyMsg&) {
     m.state = "bye";
@@ -168,7 +168,7 @@ TEST(Run, QuitDrawsTheFinalStateAndNeverReachesUpdate) {
   EXPECT_EQ(model.calls.back(), "key q");
 }
 
-TEST(Run, EndsWithoutWaitingForRunningCommands) {
+TEST(ProgramRunTest, EndsWithoutWaitingForRunningCommands) {
   // The command holds this until the test lets go, after the run.
   auto gate = std::make_shared<CancellableWait>();
   Recorder model;
@@ -189,7 +189,7 @@ TEST(Run, EndsWithoutWaitingForRunningCommands) {
   EXPECT_EQ(std::find(model.calls.begin(), model.calls.end(), "note late"), model.calls.end());
 }
 
-TEST(Run, AnInputThatPollCannotWaitOnEndsTheRunInsteadOfBlockingInRead) {
+TEST(ProgramRunTest, AnInputThatPollCannotWaitOnEndsTheRunInsteadOfBlockingInRead) {
   TestTerminal term(30, 5);
   // Its own descriptor of the terminal, closed under the running loop: then
   // poll() answers POLLNVAL for it, as macOS's does for /dev/tty.
@@ -206,7 +206,7 @@ TEST(Run, AnInputThatPollCannotWaitOnEndsTheRunInsteadOfBlockingInRead) {
   EXPECT_EQ(ran.error().message(), "program was killed: error waiting for input: the terminal cannot be waited on");
 }
 
-TEST(Run, AnExceptionFromTheModelEndsTheRunAsAPanic) {
+TEST(ProgramRunTest, AnExceptionFromTheModelEndsTheRunAsAPanic) {
   const struct {
     const char* name;
     std::function<void(Recorder&)> arrange;

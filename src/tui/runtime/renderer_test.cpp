@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DrawFrameTest, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
-TEST(Renderer, DrawsAFrameEqualToTheLastOneOnlyOnce) {
+TEST(RendererTest, DrawsAFrameEqualToTheLastOneOnlyOnce) {
   Renderer r;
   r.resize(10, 5);
   EXPECT_EQ(r.render("a\nb"), "\ra\x1b[K\r\nb\x1b[K");
@@ -62,7 +62,7 @@ TEST(Renderer, DrawsAFrameEqualToTheLastOneOnlyOnce) {
   EXPECT_EQ(r.render("a\nc"), "\r\x1b[1A\r\nc\x1b[K");
 }
 
-TEST(Renderer, AfterAResizeErasesTheLastFrameFromItsFirstRowAndRedrawsEveryLine) {
+TEST(RendererTest, AfterAResizeErasesTheLastFrameFromItsFirstRowAndRedrawsEveryLine) {
   struct ResizeCase {
     std::string name;
     std::string before;

@@ -11,7 +11,7 @@ namespace {
 
 // The first call in this process: nothing else in this executable asks for
 // the styles' depth, so the decision is made here.
-TEST(StylesColorDepth, IsDecidedOnceFromTheEnvironmentEvenAcrossThreads) {
+TEST(StylesColorDepthTest, IsDecidedOnceFromTheEnvironmentEvenAcrossThreads) {
   for (const char* name : {"CI", "GOOGLE_CLOUD_SHELL", "COLORTERM", "NO_COLOR", "CLICOLOR", "TERM_PROGRAM"}) {
     unsetenv(name);
   }
@@ -28,7 +28,7 @@ TEST(StylesColorDepth, IsDecidedOnceFromTheEnvironmentEvenAcrossThreads) {
   EXPECT_EQ(stylesColorDepth(), ColorDepth::kAnsi16);
 }
 
-TEST(DetectTerminalColorDepth, ReadsTheEnvironmentEachTimeWithoutTheSwitches) {
+TEST(DetectTerminalColorDepthTest, ReadsTheEnvironmentEachTimeWithoutTheSwitches) {
   setenv("CLICOLOR_FORCE", "1", 1);
   setenv("CI", "true", 1);
   EXPECT_EQ(detectTerminalColorDepth(), ColorDepth::kNone);

@@ -24,7 +24,7 @@ Environment envOf(const std::map<std::string, std::string, std::less<>>& vars) {
 
 using D = ColorDepth;
 
-TEST(ColorDepthDecision, FollowsTheTerminalAndTheUsersSwitches) {
+TEST(ColorDepthDecisionTest, FollowsTheTerminalAndTheUsersSwitches) {
   const DepthCase cases[] = {
       {"not a terminal", {{"COLORTERM", "truecolor"}}, false, D::kNone, D::kNone},
       {"CI set", {{"CI", "1"}, {"COLORTERM", "truecolor"}}, true, D::kNone, D::kNone},

@@ -9,7 +9,7 @@ namespace {
 
 Color hex(const char* text) { return *Color::parse(text); }
 
-TEST(ColorReduce, GivesTheScreensColoursAtTheReducedDepths) {
+TEST(ColorReduceTest, GivesTheScreensColoursAtTheReducedDepths) {
   const struct {
     const char* color;
     int palette256;
@@ -25,7 +25,7 @@ TEST(ColorReduce, GivesTheScreensColoursAtTheReducedDepths) {
   }
 }
 
-TEST(ColorReduce, GivesTheBarRampCellsAtTheReducedDepths) {
+TEST(ColorReduceTest, GivesTheBarRampCellsAtTheReducedDepths) {
   const Rgb from{0x5a, 0x56, 0xe0};
   const Rgb to{0xee, 0x6f, 0xf8};
   // Cells counted from 1 at the left of a 40-cell bar.
@@ -48,7 +48,7 @@ TEST(ColorReduce, GivesTheBarRampCellsAtTheReducedDepths) {
   EXPECT_EQ(toAnsi16(single), 13);
 }
 
-TEST(ColorReduce, PicksCubeLevelsAtTheirBoundaries) {
+TEST(ColorReduceTest, PicksCubeLevelsAtTheirBoundaries) {
   const struct {
     uint8_t channel;
     int level;
@@ -61,7 +61,7 @@ TEST(ColorReduce, PicksCubeLevelsAtTheirBoundaries) {
   }
 }
 
-TEST(ColorReduce, KeepsPaletteEntriesAndBasicColours) {
+TEST(ColorReduceTest, KeepsPaletteEntriesAndBasicColours) {
   EXPECT_EQ(toPalette256(Color::palette(7)), 7);
   EXPECT_EQ(toPalette256(Color::palette(250)), 250);
   for (uint8_t k = 0; k < 16; ++k) EXPECT_EQ(toAnsi16(Color::palette(k)), k);

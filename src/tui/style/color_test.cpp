@@ -5,7 +5,7 @@
 namespace tui {
 namespace {
 
-TEST(ColorParse, AcceptsHexInEitherCaseAndPaletteNumbers) {
+TEST(ColorParseTest, AcceptsHexInEitherCaseAndPaletteNumbers) {
   EXPECT_EQ(Color::parse("#5A56E0"), Color::rgb({0x5a, 0x56, 0xe0}));
   EXPECT_EQ(Color::parse("#ee6ff8"), Color::rgb({0xee, 0x6f, 0xf8}));
   EXPECT_EQ(Color::parse("240"), Color::palette(240));
@@ -13,14 +13,14 @@ TEST(ColorParse, AcceptsHexInEitherCaseAndPaletteNumbers) {
   EXPECT_EQ(Color::parse("255"), Color::palette(255));
 }
 
-TEST(ColorParse, RejectsEverythingElse) {
+TEST(ColorParseTest, RejectsEverythingElse) {
   for (const char* text : {"", "#", "#12345", "#1234567", "#12345g", "5A56E0", "256", "-1", "1000", "12a", " 12"}) {
     SCOPED_TRACE(std::string("\"") + text + "\"");
     EXPECT_EQ(Color::parse(text), std::nullopt);
   }
 }
 
-TEST(PaletteRgb, GivesBasicCubeAndGreyEntries) {
+TEST(PaletteRgbTest, GivesBasicCubeAndGreyEntries) {
   EXPECT_EQ(paletteRgb(1), (Rgb{0x80, 0, 0}));
   EXPECT_EQ(paletteRgb(7), (Rgb{0xc0, 0xc0, 0xc0}));
   EXPECT_EQ(paletteRgb(15), (Rgb{0xff, 0xff, 0xff}));

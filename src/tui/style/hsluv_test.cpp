@@ -7,7 +7,7 @@
 namespace tui {
 namespace {
 
-TEST(Hsluv, MatchesPublishedValues) {
+TEST(HsluvTest, MatchesPublishedValues) {
   const struct {
     Rgb rgb;
     Hsluv expected;
@@ -27,7 +27,7 @@ TEST(Hsluv, MatchesPublishedValues) {
   }
 }
 
-TEST(HsluvDistance, ScalesHueByAHundredAndTheRestToOne) {
+TEST(HsluvDistanceTest, ScalesHueByAHundredAndTheRestToOne) {
   EXPECT_DOUBLE_EQ(hsluvDistance({0x5f, 0x5f, 0xd7}, {0x5f, 0x5f, 0xd7}), 0);
   // Black and white differ in lightness only, by the whole range.
   EXPECT_NEAR(hsluvDistance({0, 0, 0}, {255, 255, 255}), 1.0, 1e-9);

@@ -8,7 +8,7 @@ namespace {
 constexpr Rgb kFrom{0x5a, 0x56, 0xe0};
 constexpr Rgb kTo{0xee, 0x6f, 0xf8};
 
-TEST(BlendLuv, GivesTheRampColoursOfTheProgressBar) {
+TEST(BlendLuvTest, GivesTheRampColoursOfTheProgressBar) {
   const struct {
     double t;
     Rgb expected;
@@ -26,7 +26,7 @@ TEST(BlendLuv, GivesTheRampColoursOfTheProgressBar) {
   }
 }
 
-TEST(Luv, RoundTripsColoursAndKnowsTheWhitePoint) {
+TEST(LuvTest, RoundTripsColoursAndKnowsTheWhitePoint) {
   for (const Rgb c : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{1, 2, 3}, Rgb{255, 0, 0}, Rgb{0x50, 0xfa, 0x7b}}) {
     SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
     EXPECT_EQ(fromLuv(toLuv(c)), c);

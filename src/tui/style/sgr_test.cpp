@@ -8,7 +8,7 @@ namespace {
 using D = ColorDepth;
 using L = Layer;
 
-TEST(ColorParams, WritesEachDepthsCodes) {
+TEST(ColorParamsTest, WritesEachDepthsCodes) {
   const Color red = *Color::parse("#FF5555");
   const Color grey = Color::palette(240);
   const Color dark = *Color::parse("#800000");
@@ -40,7 +40,7 @@ TEST(ColorParams, WritesEachDepthsCodes) {
   }
 }
 
-TEST(Paint, WrapsTextInItsCodeAndTheResetOnlyWhenThereAreCodes) {
+TEST(PaintTest, WrapsTextInItsCodeAndTheResetOnlyWhenThereAreCodes) {
   EXPECT_EQ(paint("█", "38;2;90;86;224"), "\x1b[38;2;90;86;224m█\x1b[0m");
   EXPECT_EQ(paint("░", ""), "░");
   std::string params;

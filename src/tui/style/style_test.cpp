@@ -17,7 +17,7 @@ const Style kSuccess = Style().bold().foreground(hex("#50FA7B")).padding(1, 2).m
 const Style kStatus = Style().foreground(hex("#8BE9FD")).margin({0, 0, 1, 0});
 const Style kUrl = Style().underline().foreground(hex("#50FA7B"));
 
-TEST(StyleRender, DrawsTheErrorPanelAsASolidRectangleAtEachDepth) {
+TEST(StyleRenderTest, DrawsTheErrorPanelAsASolidRectangleAtEachDepth) {
   const std::string text = "❌ Validation Failed:\nbad\tfile";  // 21 and 11 cells wide
   const struct {
     ColorDepth depth;
@@ -41,13 +41,13 @@ TEST(StyleRender, DrawsTheErrorPanelAsASolidRectangleAtEachDepth) {
   }
 }
 
-TEST(StyleRender, WritesNothingButTextAndSpacesWithoutColour) {
+TEST(StyleRenderTest, WritesNothingButTextAndSpacesWithoutColour) {
   EXPECT_EQ(kError.render("❌ Upload Failed:\nx", D::kNone),
             sp(21) + "\n" + sp(21) + "\n  ❌ Upload Failed:  \n  x" + sp(18) + "\n" + sp(21) + "\n" + sp(21));
   EXPECT_EQ(kUrl.render("https://x.y/a b", D::kNone), "https://x.y/a b");
 }
 
-TEST(StyleRender, DrawsTheSuccessPanelWithPlainSpacesAround) {
+TEST(StyleRenderTest, DrawsTheSuccessPanelWithPlainSpacesAround) {
   const std::string line = "  " + csi("1;38;2;80;250;123", "🎉 Upload Complete!") + "  ";
   EXPECT_EQ(kSuccess.render("🎉 Upload Complete!", D::kTrueColor),
             sp(23) + "\n" + sp(23) + "\n" + line + "\n" + sp(23) + "\n" + sp(23));
@@ -55,24 +55,24 @@ TEST(StyleRender, DrawsTheSuccessPanelWithPlainSpacesAround) {
             sp(23) + "\n" + sp(23) + "\n  " + csi("1;92", "🎉 Upload Complete!") + "  \n" + sp(23) + "\n" + sp(23));
 }
 
-TEST(StyleRender, PutsAMarginLineAsWideAsTheStatusBelowIt) {
+TEST(StyleRenderTest, PutsAMarginLineAsWideAsTheStatusBelowIt) {
   const std::string status = "✅ API Key detected! Press Enter to enter your file path.";
   EXPECT_EQ(kStatus.render(status, D::kTrueColor), csi("38;2;139;233;253", status) + "\n" + sp(57));
   EXPECT_EQ(kStatus.render(status, D::kAnsi256), csi("38;5;117", status) + "\n" + sp(57));
   EXPECT_EQ(kStatus.render(status, D::kNone), status + "\n" + sp(57));
 }
 
-TEST(StyleRender, UnderlinesSpacesInsideTheText) {
+TEST(StyleRenderTest, UnderlinesSpacesInsideTheText) {
   EXPECT_EQ(kUrl.render("https://x.y/a b", D::kTrueColor), csi("4;38;2;80;250;123", "https://x.y/a b"));
   EXPECT_EQ(kUrl.render("https://x.y/a b", D::kAnsi256), csi("4;38;5;84", "https://x.y/a b"));
 }
 
-TEST(StyleRender, ExpandsTabsJoinsCrlfAndFillsShortLines) {
+TEST(StyleRenderTest, ExpandsTabsJoinsCrlfAndFillsShortLines) {
   EXPECT_EQ(Style{}.render("a\tb\r\nc", D::kTrueColor), "a    b\nc     ");
   EXPECT_EQ(Style().bold().render("x\n\nyz", D::kTrueColor), csi("1", "x") + " \n" + sp(2) + "\n" + csi("1", "yz"));
 }
 
-TEST(StyleRender, AddsSideMarginsBeforeTheMarginLines) {
+TEST(StyleRenderTest, AddsSideMarginsBeforeTheMarginLines) {
   EXPECT_EQ((Style().margin({1, 1, 0, 2}).render("ab", D::kTrueColor)), sp(5) + "\n  ab ");
 }
 

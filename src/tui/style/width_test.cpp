@@ -5,7 +5,7 @@
 namespace tui {
 namespace {
 
-TEST(StringWidth, CountsCellsAndSkipsEscapeSequences) {
+TEST(StringWidthTest, CountsCellsAndSkipsEscapeSequences) {
   EXPECT_EQ(stringWidth("✅ API Key detected! Press Enter to enter your file path."), 57);
   EXPECT_EQ(stringWidth("🎉 Upload Complete!"), 19);
   EXPECT_EQ(stringWidth("❌"), 2);
@@ -16,7 +16,7 @@ TEST(StringWidth, CountsCellsAndSkipsEscapeSequences) {
   EXPECT_EQ(stringWidth("e\u0301"), 1);
 }
 
-TEST(TruncateToWidth, CutsByCellsAndKeepsEscapeSequences) {
+TEST(TruncateToWidthTest, CutsByCellsAndKeepsEscapeSequences) {
   EXPECT_EQ(truncateToWidth("abcdef", 3), "abc");
   EXPECT_EQ(truncateToWidth("a中b", 2), "a");
   EXPECT_EQ(truncateToWidth("\x1b[1mabc\x1b[0m", 2), "\x1b[1mab\x1b[0m");

@@ -5,7 +5,7 @@
 namespace tui {
 namespace {
 
-TEST(Cursor, IgnoresEverythingUntilFocused) {
+TEST(CursorTest, IgnoresEverythingUntilFocused) {
   Cursor cursor;
   EXPECT_FALSE(cursor.update(StartBlinkMsg{}));
   EXPECT_FALSE(cursor.update(BlinkMsg{cursor.id(), cursor.generation()}));
@@ -14,7 +14,7 @@ TEST(Cursor, IgnoresEverythingUntilFocused) {
   EXPECT_TRUE(cursor.shown());
 }
 
-TEST(Cursor, FlipsOnlyOnItsOwnNewestBlink) {
+TEST(CursorTest, FlipsOnlyOnItsOwnNewestBlink) {
   Cursor cursor;
   const Cursor other;
   cursor.focus();
@@ -31,7 +31,7 @@ TEST(Cursor, FlipsOnlyOnItsOwnNewestBlink) {
   EXPECT_TRUE(cursor.shown());
 }
 
-TEST(Cursor, StartBlinkRestartsTheTimerWithoutChangingThePhase) {
+TEST(CursorTest, StartBlinkRestartsTheTimerWithoutChangingThePhase) {
   Cursor cursor;
   cursor.focus();
   cursor.update(BlinkMsg{cursor.id(), cursor.generation()});
@@ -43,7 +43,7 @@ TEST(Cursor, StartBlinkRestartsTheTimerWithoutChangingThePhase) {
   EXPECT_EQ(cursor.generation(), generation + 1);
 }
 
-TEST(Cursor, RestartCancelsTheRunningTimer) {
+TEST(CursorTest, RestartCancelsTheRunningTimer) {
   Cursor cursor;
   const Cmd first = cursor.focus();
   const Cmd second = cursor.wake();

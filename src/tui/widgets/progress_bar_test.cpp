@@ -41,7 +41,7 @@ std::vector<Cell> cellsOf(const std::string& line) {
   return cells;
 }
 
-TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {
+TEST(ProgressBarViewTest, SpreadsTheRampOverTheWholeBar) {
   const ProgressBar bar(ColorDepth::kTrueColor);
   const auto cells = cellsOf(bar.viewAs(0.5));
   ASSERT_EQ(cells.size(), 40u);
@@ -58,7 +58,7 @@ TEST(ProgressBarView, SpreadsTheRampOverTheWholeBar) {
   EXPECT_EQ(full[39], (Cell{"38;2;238;111;248", "█"}));  // #ee6ff8
 }
 
-TEST(ProgressBarView, RoundsTheFillHalfAwayAndClampsIt) {
+TEST(ProgressBarViewTest, RoundsTheFillHalfAwayAndClampsIt) {
   const ProgressBar bar(ColorDepth::kNone);
   const struct {
     double fraction;
@@ -71,14 +71,14 @@ TEST(ProgressBarView, RoundsTheFillHalfAwayAndClampsIt) {
   }
 }
 
-TEST(ProgressBarView, ColoursASingleFilledCellFromTheMiddleOfTheRamp) {
+TEST(ProgressBarViewTest, ColoursASingleFilledCellFromTheMiddleOfTheRamp) {
   const ProgressBar bar(ColorDepth::kTrueColor);
   const auto cells = cellsOf(bar.viewAs(0.0125));
   EXPECT_EQ(cells[0], (Cell{"38;2;174;97;234", "█"}));  // #ae61ea
   EXPECT_EQ(cells[1].glyph, "░");
 }
 
-TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
+TEST(ProgressBarViewTest, WritesPaletteColoursAtReducedDepths) {
   // Cells from the left of a full bar, in runs of one colour.
   const struct {
     ColorDepth depth;
@@ -104,7 +104,7 @@ TEST(ProgressBarView, WritesPaletteColoursAtReducedDepths) {
   }
 }
 
-TEST(ProgressBarView, HonoursItsWidthAndRamp) {
+TEST(ProgressBarViewTest, HonoursItsWidthAndRamp) {
   ProgressBar bar(ColorDepth::kTrueColor);
   bar.setWidth(3).setRamp({255, 0, 0}, {0, 0, 255});
   const auto cells = cellsOf(bar.viewAs(1));
@@ -120,7 +120,7 @@ int framesUntilRest(ProgressBar& bar, int generation) {
   return frames;
 }
 
-TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
+TEST(ProgressBarAnimationTest, GlidesFromZeroToOneAndRestsAfter33Frames) {
   ProgressBar bar(ColorDepth::kNone);
   ASSERT_TRUE(bar.setFraction(1));
   EXPECT_EQ(bar.shown(), 0);
@@ -132,7 +132,7 @@ TEST(ProgressBarAnimation, GlidesFromZeroToOneAndRestsAfter33Frames) {
   EXPECT_EQ(bar.view(), repeat("█", 40));
 }
 
-TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
+TEST(ProgressBarAnimationTest, StopsGoingDownOnceCloseWhateverItsSpeed) {
   ProgressBar bar(ColorDepth::kNone);
   bar.setFraction(1);
   framesUntilRest(bar, 1);
@@ -144,7 +144,7 @@ TEST(ProgressBarAnimation, StopsGoingDownOnceCloseWhateverItsSpeed) {
   EXPECT_LT(bar.shown(), 0.001);
 }
 
-TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
+TEST(ProgressBarAnimationTest, IgnoresFramesOfOtherBarsAndOlderGenerations) {
   ProgressBar bar(ColorDepth::kNone);
   const ProgressBar other(ColorDepth::kNone);
   EXPECT_NE(bar.id(), other.id());
@@ -159,7 +159,7 @@ TEST(ProgressBarAnimation, IgnoresFramesOfOtherBarsAndOlderGenerations) {
   EXPECT_EQ(bar.target(), 0.8);
 }
 
-TEST(ProgressBarAnimation, ClampsTheTarget) {
+TEST(ProgressBarAnimationTest, ClampsTheTarget) {
   ProgressBar bar(ColorDepth::kNone);
   bar.setFraction(1.5);
   EXPECT_EQ(bar.target(), 1);
@@ -171,7 +171,7 @@ TEST(ProgressBarAnimation, ClampsTheTarget) {
   EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 3}));
 }
 
-TEST(ProgressBarAnimation, FrameCommandDeliversTheBarsIdentityAndGeneration) {
+TEST(ProgressBarAnimationTest, FrameCommandDeliversTheBarsIdentityAndGeneration) {
   ProgressBar bar(ColorDepth::kNone);
   bar.setFraction(0.3);
   const Cmd frame = bar.setFraction(0.6);

@@ -7,7 +7,7 @@
 namespace tui {
 namespace {
 
-TEST(Spring, StepsWithTheCriticallyDampedCoefficients) {
+TEST(SpringTest, StepsWithTheCriticallyDampedCoefficients) {
   const Spring spring(kFrameInterval, 18);
   // From 1 away at rest, one step shows k1 and k3; from rest on target with
   // unit velocity, k2 and k4.
@@ -19,7 +19,7 @@ TEST(Spring, StepsWithTheCriticallyDampedCoefficients) {
   EXPECT_NEAR(fromVelocity.velocity, 0.518573, 1e-6);
 }
 
-TEST(Spring, ApproachesItsTargetWithoutOvershooting) {
+TEST(SpringTest, ApproachesItsTargetWithoutOvershooting) {
   const Spring spring(kFrameInterval, 18);
   Spring::State s{0.2, 0};
   for (int i = 0; i < 120; ++i) {

@@ -44,7 +44,7 @@ void runCases(const std::vector<KeysCase>& cases, int limit = 100) {
   }
 }
 
-TEST(TextFieldKeys, MoveTheCursorByCharacterAndWord) {
+TEST(TextFieldKeysTest, MoveTheCursorByCharacterAndWord) {
   runCases({
       {"typing", {KeyMsg::typed("h"), KeyMsg::typed("i"), KeyMsg::typed(" there")}, "hi there|"},
       {"left and right",
@@ -84,7 +84,7 @@ TEST(TextFieldKeys, MoveTheCursorByCharacterAndWord) {
   });
 }
 
-TEST(TextFieldKeys, DeleteByCharacterWordAndLine) {
+TEST(TextFieldKeysTest, DeleteByCharacterWordAndLine) {
   runCases({
       {"backspace", {KeyMsg::typed("abc"), KeyMsg::special(kBackspace)}, "ab|"},
       {"ctrl+h", {KeyMsg::typed("abc"), KeyMsg::special(kLeft), KeyMsg::special(kCtrlH)}, "a|c"},
@@ -117,7 +117,7 @@ TEST(TextFieldKeys, DeleteByCharacterWordAndLine) {
   });
 }
 
-TEST(TextFieldKeys, SuggestionAndOtherKeysChangeNothing) {
+TEST(TextFieldKeysTest, SuggestionAndOtherKeysChangeNothing) {
   runCases({
       {"no suggestions",
        {KeyMsg::typed("ab"), KeyMsg::special(kLeft), KeyMsg::special(kTab), KeyMsg::special(kUp),
@@ -134,7 +134,7 @@ TEST(TextFieldKeys, SuggestionAndOtherKeysChangeNothing) {
   });
 }
 
-TEST(TextFieldKeys, InsertsCleanedTextAtTheCursor) {
+TEST(TextFieldKeysTest, InsertsCleanedTextAtTheCursor) {
   runCases({
       {"in the middle", {KeyMsg::typed("ac"), KeyMsg::special(kLeft), KeyMsg::typed("b")}, "ab|c"},
       {"wide characters", {KeyMsg::typed("日本"), KeyMsg::special(kLeft), KeyMsg::typed("語")}, "日語|本"},
@@ -144,7 +144,7 @@ TEST(TextFieldKeys, InsertsCleanedTextAtTheCursor) {
   });
 }
 
-TEST(TextFieldKeys, StopsAtTheCharacterLimit) {
+TEST(TextFieldKeysTest, StopsAtTheCharacterLimit) {
   const std::string ninetyFive(95, 'x');
   runCases({
       {"typing past the limit", {KeyMsg::typed("abcd"), KeyMsg::typed("e"), KeyMsg::typed("f")}, "abcde|"},
@@ -159,14 +159,14 @@ TEST(TextFieldKeys, StopsAtTheCharacterLimit) {
   EXPECT_EQ(field.value(), ninetyFive + "one t");
 }
 
-TEST(TextFieldKeys, IgnoredWithoutFocus) {
+TEST(TextFieldKeysTest, IgnoredWithoutFocus) {
   TextField field;
   EXPECT_FALSE(field.update(KeyMsg::typed("a")));
   EXPECT_FALSE(field.update(PasteMsg{"b"}));
   EXPECT_EQ(field.value(), "");
 }
 
-TEST(TextFieldValue, SetValueCleansCutsAndMovesTheCursorToTheEnd) {
+TEST(TextFieldValueTest, SetValueCleansCutsAndMovesTheCursorToTheEnd) {
   TextField field = focusedField();
   field.setCharLimit(4);
   field.setValue("a\tbcdef");
@@ -175,7 +175,7 @@ TEST(TextFieldValue, SetValueCleansCutsAndMovesTheCursorToTheEnd) {
   EXPECT_EQ(withCursor(field), "|");
 }
 
-TEST(TextFieldCursor, RestartsBlinkingOnlyWhenTheCursorMoves) {
+TEST(TextFieldCursorTest, RestartsBlinkingOnlyWhenTheCursorMoves) {
   TextField field = focusedField();
   field.update(BlinkMsg{field.cursor().id(), field.cursor().generation()});
   ASSERT_FALSE(field.cursor().shown());
@@ -193,7 +193,7 @@ TEST(TextFieldCursor, RestartsBlinkingOnlyWhenTheCursorMoves) {
   EXPECT_EQ(field.cursor().generation(), generation + 2);
 }
 
-TEST(TextFieldPaste, CtrlVReadsTheClipboardAndInsertsIt) {
+TEST(TextFieldPasteTest, CtrlVReadsTheClipboardAndInsertsIt) {
   TextField field = focusedField();
   field.setCharLimit(100);
   field.setClipboardReaders({{"printf", "%s", "/tmp/my app.apk\n"}});
@@ -207,7 +207,7 @@ TEST(TextFieldPaste, CtrlVReadsTheClipboardAndInsertsIt) {
   EXPECT_EQ(withCursor(field), "x/tmp/my app.apk |");
 }
 
-TEST(TextFieldPaste, KeepsAFailedPastesErrorOutOfSight) {
+TEST(TextFieldPasteTest, KeepsAFailedPastesErrorOutOfSight) {
   TextField field = focusedField();
   field.setWidth(50);
   field.setClipboardReaders({{"false"}});
@@ -232,7 +232,7 @@ TextField screenField() {
 
 void hideCursor(TextField& field) { field.update(BlinkMsg{field.cursor().id(), field.cursor().generation()}); }
 
-TEST(TextFieldView, DrawsThePlaceholderWithTheCursorOnItsFirstCharacter) {
+TEST(TextFieldViewTest, DrawsThePlaceholderWithTheCursorOnItsFirstCharacter) {
   TextField field = screenField();
   const std::string rest = "ress Enter to enter file path...";
   EXPECT_EQ(field.view(ColorDepth::kTrueColor),
@@ -244,7 +244,7 @@ TEST(TextFieldView, DrawsThePlaceholderWithTheCursorOnItsFirstCharacter) {
             "> \x1b[38;5;240mP\x1b[0m\x1b[38;5;240m" + rest + "\x1b[0m" + spaces(15));
 }
 
-TEST(TextFieldView, CutsALongPlaceholderWithAnEllipsis) {
+TEST(TextFieldViewTest, CutsALongPlaceholderWithAnEllipsis) {
   TextField field = screenField();
   field.setPlaceholder("P" + std::string(60, 'a'));
   EXPECT_EQ(field.view(ColorDepth::kNone), "> P" + std::string(46, 'a') + "…");
@@ -252,7 +252,7 @@ TEST(TextFieldView, CutsALongPlaceholderWithAnEllipsis) {
   EXPECT_EQ(field.view(ColorDepth::kNone), "> P" + std::string(47, 'a'));
 }
 
-TEST(TextFieldView, DrawsTheValueWithTheCursorCellAndPadsTo51Cells) {
+TEST(TextFieldViewTest, DrawsTheValueWithTheCursorCellAndPadsTo51Cells) {
   TextField field = screenField();
   field.update(KeyMsg::typed("abc"));
   EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> abc\x1b[7m \x1b[0m" + spaces(47));
@@ -264,7 +264,7 @@ TEST(TextFieldView, DrawsTheValueWithTheCursorCellAndPadsTo51Cells) {
   EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> abc" + spaces(48));
 }
 
-TEST(TextFieldView, ScrollsALongValueThroughAWindow) {
+TEST(TextFieldViewTest, ScrollsALongValueThroughAWindow) {
   TextField field = screenField();
   std::string value;
   for (int i = 0; i < 60; ++i) value += static_cast<char>('A' + i % 26);
@@ -289,7 +289,7 @@ TEST(TextFieldView, ScrollsALongValueThroughAWindow) {
   EXPECT_EQ(field.view(ColorDepth::kNone), "> " + value.substr(20) + spaces(11));
 }
 
-TEST(TextFieldView, CountsWideCharactersInTheWindow) {
+TEST(TextFieldViewTest, CountsWideCharactersInTheWindow) {
   TextField field = screenField();
   std::string value;
   for (int i = 0; i < 30; ++i) value += "中";
