@@ -22,8 +22,8 @@ struct FrameMsg {
 class ProgressBar {
  public:
   /// A bar of 40 cells at rest at 0, filled along a ramp from #5A56E0 to
-  /// #EE6FF8. Its colour depth is fixed here; by default the terminal's.
-  explicit ProgressBar(ColorDepth depth = detectTerminalColorDepth());
+  /// #EE6FF8, drawn at `depth` for its whole life.
+  explicit ProgressBar(ColorDepth depth);
 
   /// Colours the full cells along a ramp from `first` (leftmost cell) to
   /// `last` (rightmost cell), spread over the whole bar.
