@@ -173,7 +173,7 @@ void publishShareUrl(const std::string& shareUrl) {
 /// The screen: runs until the user quits or the upload completes, then
 /// prints the closing lines and sets the status from the final state.
 [[noreturn]] void runInteractive(const std::string& key, const std::string& path) {
-  UploadScreen screen = makeUploadScreen(key, path);
+  UploadScreen screen = makeUploadScreen(key, path, {tui::stylesColorDepth(), tui::detectTerminalColorDepth()});
   if (const tui::Result<void> ran = tui::run(screen); !ran.ok()) {
     writeOut("❌ Error running program: " + ran.error().message() + "\n");
     endProcess(1);

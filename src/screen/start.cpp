@@ -12,8 +12,9 @@ constexpr int kPathFieldWidth = 50;
 
 }  // namespace
 
-UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path, tui::ColorDepth barDepth) {
-  UploadScreen screen{tui::ProgressBar(barDepth)};
+UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path, ScreenColorDepths depths) {
+  UploadScreen screen{tui::ProgressBar(depths.bar)};
+  screen.stylesDepth = depths.styles;
   screen.field.setCharLimit(kPathCharLimit).setWidth(kPathFieldWidth).setPlaceholder("Press Enter to enter file path...");
   (void)screen.field.focus();  // shows the cursor; init starts its blinking
   screen.apiKey = apiKey;

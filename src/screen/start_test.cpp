@@ -10,14 +10,14 @@ using tui::ColorDepth;
 using StartTest = ScreenFixture;
 
 TEST_F(StartTest, StartStatesWithAndWithoutPath) {
-  const UploadScreen without = makeUploadScreen("key", "", ColorDepth::kNone);
+  const UploadScreen without = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   EXPECT_FALSE(without.promptUp);
   EXPECT_EQ(without.upload, UploadState::kNone);
   EXPECT_EQ(without.statusText(), kStatusKeyDetected);
   EXPECT_TRUE(without.field.focused());
   EXPECT_TRUE(without.field.cursor().shown());
 
-  const UploadScreen with = makeUploadScreen("key", "./good.apk", ColorDepth::kNone);
+  const UploadScreen with = makeUploadScreen("key", "./good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   EXPECT_FALSE(with.promptUp);
   EXPECT_EQ(with.upload, UploadState::kRunning);
   EXPECT_FALSE(with.pathTyped);
@@ -29,16 +29,16 @@ TEST_F(StartTest, StartStatesWithAndWithoutPath) {
 }
 
 TEST_F(StartTest, InitChecksAPathGivenAtStartOnly) {
-  UploadScreen idle = makeUploadScreen("key", "", ColorDepth::kNone);
+  UploadScreen idle = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   EXPECT_EQ(kindsOf(idle.init()), (CmdKinds{CmdKind::kBlinkTimer, CmdKind::kStartBlink}));  // focus, blink
   EXPECT_FALSE(idle.failure);
 
-  UploadScreen good = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen good = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   EXPECT_EQ(kindsOf(good.init()), (CmdKinds{CmdKind::kBlinkTimer, CmdKind::kUpload, CmdKind::kWaitForProgress}));
   EXPECT_EQ(good.upload, UploadState::kRunning);
   EXPECT_EQ(good.statusText(), kStatusStarting);
 
-  UploadScreen bad = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
+  UploadScreen bad = makeUploadScreen("key", "notes.zip", {ColorDepth::kNone, ColorDepth::kNone});
   EXPECT_EQ(kindsOf(bad.init()), CmdKinds{});
   EXPECT_FALSE(bad.promptUp);
   EXPECT_EQ(bad.upload, UploadState::kFailed);

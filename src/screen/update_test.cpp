@@ -56,7 +56,7 @@ void play(UploadScreen& screen, const std::vector<Step>& steps) {
 }
 
 TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload) {
-  UploadScreen screen = makeUploadScreen("key", "", ColorDepth::kNone);
+  UploadScreen screen = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
   const std::string apkWithSpace = "invalid file extension .apk : must be .apk, .aab, or .ipa";
   const std::string serverDown = "upload to signed URL failed (500): down";
@@ -78,7 +78,7 @@ TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload)
 }
 
 TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
-  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
   const std::string badGateway = "release API failed (502): bad gateway";
   play(screen, {
@@ -94,7 +94,7 @@ TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
 }
 
 TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
-  UploadScreen screen = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
+  UploadScreen screen = makeUploadScreen("key", "notes.zip", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
   const std::string zip = "invalid file extension .zip: must be .apk, .aab, or .ipa";
   play(screen, {
@@ -104,7 +104,7 @@ TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
 }
 
 TEST_F(UpdateTest, UploadEndingBehindThePromptKeepsEnterCheckingTheField) {
-  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
   play(screen, {
       {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", kNoCmd},
@@ -119,13 +119,13 @@ TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
     UploadScreen screen;
   };
   std::vector<State> states;
-  states.push_back({"the first screen", makeUploadScreen("key", "", ColorDepth::kNone)});
-  states.push_back({"an upload", makeUploadScreen("key", "good.apk", ColorDepth::kNone)});
-  states.push_back({"the prompt over an upload", makeUploadScreen("key", "good.apk", ColorDepth::kNone)});
+  states.push_back({"the first screen", makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone})});
+  states.push_back({"an upload", makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone})});
+  states.push_back({"the prompt over an upload", makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone})});
   (void)states.back().screen.update(KeyMsg::special(kEnter));
-  states.push_back({"a failed check", makeUploadScreen("key", "notes.zip", ColorDepth::kNone)});
+  states.push_back({"a failed check", makeUploadScreen("key", "notes.zip", {ColorDepth::kNone, ColorDepth::kNone})});
   (void)states.back().screen.init();
-  states.push_back({"a done upload", makeUploadScreen("key", "good.apk", ColorDepth::kNone)});
+  states.push_back({"a done upload", makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone})});
   (void)states.back().screen.update(UploadFinished{std::string("u")});
 
   for (const KeyMsg& quitKey : {KeyMsg::special(kCtrlC), KeyMsg::special(kEsc), KeyMsg::special(kEsc, kAlt),
@@ -144,7 +144,7 @@ TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
 }
 
 TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
-  UploadScreen screen = makeUploadScreen("key", "", ColorDepth::kNone);
+  UploadScreen screen = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
   const struct {
     const char* name;
@@ -167,7 +167,7 @@ TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
 }
 
 TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
-  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   auto channel = std::make_shared<ProgressChannel>();
   const CmdKinds frameAndWait{CmdKind::kFrame, CmdKind::kWaitForProgress};
   EXPECT_EQ(kindsOf(screen.update(UploadProgress{0.5, channel})), frameAndWait);
@@ -181,7 +181,7 @@ TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
 }
 
 TEST_F(UpdateTest, FrameMessagesMoveTheShownFraction) {
-  UploadScreen screen = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   tui::Cmd frame = screen.bar.setFraction(1.0);
   const tui::Msg first = frame();  // waits one frame interval
   const tui::Cmd next = screen.update(first);

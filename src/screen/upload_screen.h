@@ -39,6 +39,14 @@ struct Failure {
   Error error;
 };
 
+/// The colour depths the screen draws at. They differ on purpose: the colour
+/// switches (NO_COLOR, CLICOLOR, CLICOLOR_FORCE) are for the text styles only,
+/// and the bar keeps the terminal's colours whatever they say.
+struct ScreenColorDepths {
+  tui::ColorDepth styles;
+  tui::ColorDepth bar;
+};
+
 /// The interactive screen's whole state: a plain value that only init and
 /// update change and view draws. Its functions live in three files, one per
 /// step of the model: start.cpp (making it, init), update.cpp, view.cpp.
@@ -58,6 +66,8 @@ struct UploadScreen final : tui::Model {
   bool pathTyped = false;
   std::optional<Failure> failure;
   std::string shareUrl;
+  /// The depth view() draws the texts at.
+  tui::ColorDepth stylesDepth = tui::ColorDepth::kNone;
 
   explicit UploadScreen(tui::ProgressBar progressBar) : bar(std::move(progressBar)) {}
 
@@ -67,7 +77,7 @@ struct UploadScreen final : tui::Model {
   tui::Cmd update(const tui::Msg& msg) override;
   /// The frame for this state, its texts styled at `depth`.
   std::string view(tui::ColorDepth depth) const;
-  std::string view() const override { return view(tui::stylesColorDepth()); }
+  std::string view() const override { return view(stylesDepth); }
 
   /// The line above the field or the bar, or the failure panel's title.
   std::string statusText() const;
@@ -91,9 +101,8 @@ struct UploadScreen final : tui::Model {
   void resetField();
 };
 
-/// The start state for `apiKey` and a path (empty when none was given). The
-/// bar draws at `barDepth`, by default the terminal's.
-UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path,
-                              tui::ColorDepth barDepth = tui::detectTerminalColorDepth());
+/// The start state for `apiKey` and a path (empty when none was given), drawn
+/// at `depths`.
+UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path, ScreenColorDepths depths);
 
 }  // namespace drovix

@@ -15,7 +15,7 @@ using ViewTest = ScreenFixture;
 std::string spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 TEST_F(ViewTest, PathEntryAtStart) {
-  const UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
+  const UploadScreen m = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   EXPECT_EQ(m.view(ColorDepth::kNone), std::string(kStatusKeyDetected) + "\n" + spaces(57) + "\n" +
                                            "> Press Enter to enter file path..." + spaces(15) + "\n\n" +
                                            "(Press Enter to upload, or Ctrl+C to exit)");
@@ -26,17 +26,17 @@ TEST_F(ViewTest, PathEntryAtStart) {
 }
 
 TEST_F(ViewTest, UploadShowsStatusBarAndCancelHint) {
-  UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen m = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   EXPECT_EQ(m.view(ColorDepth::kNone), std::string(kStatusStarting) + "\n" + spaces(18) + "\n" + repeat("░", 40) +
                                            "\n\n(Ctrl+C to cancel)");
-  UploadScreen colored = makeUploadScreen("key", "good.apk", ColorDepth::kTrueColor);
+  UploadScreen colored = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kTrueColor});
   EXPECT_EQ(colored.view(ColorDepth::kTrueColor),
             "\x1b[38;2;139;233;253mStarting upload...\x1b[0m\n" + spaces(18) + "\n" +
                 repeat("\x1b[38;2;96;96;96m░\x1b[0m", 40) + "\n\n(Ctrl+C to cancel)");
 }
 
 TEST_F(ViewTest, ErrorPanelHasALineForEachErrorLine) {
-  UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
+  UploadScreen m = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   m.promptUp = true;
   m.upload = UploadState::kFailed;
   m.failure = Failure{FailedStep::kUpload, Error("failed to get signed URL (500): first\nsecond line is longer\nthird")};
@@ -51,7 +51,7 @@ TEST_F(ViewTest, ErrorPanelHasALineForEachErrorLine) {
 }
 
 TEST_F(ViewTest, ErrorPanelIsRedWithBoldWhiteText) {
-  UploadScreen m = makeUploadScreen("key", "notes.zip", ColorDepth::kTrueColor);
+  UploadScreen m = makeUploadScreen("key", "notes.zip", {ColorDepth::kNone, ColorDepth::kTrueColor});
   (void)m.init();
   const std::string frame = m.view(ColorDepth::kTrueColor);
   const std::string red = "\x1b[48;2;255;85;85m";
@@ -61,7 +61,7 @@ TEST_F(ViewTest, ErrorPanelIsRedWithBoldWhiteText) {
 }
 
 TEST_F(ViewTest, PromptBroughtUpOverAFailureAddsItsColonToThePromptsOwn) {
-  UploadScreen m = makeUploadScreen("key", "notes.zip", ColorDepth::kNone);
+  UploadScreen m = makeUploadScreen("key", "notes.zip", {ColorDepth::kNone, ColorDepth::kNone});
   (void)m.init();
   (void)m.update(tui::KeyMsg::special(tui::KeyKind::kEnter));
   const std::string message = "invalid file extension .zip: must be .apk, .aab, or .ipa";
@@ -73,7 +73,7 @@ TEST_F(ViewTest, PromptBroughtUpOverAFailureAddsItsColonToThePromptsOwn) {
 }
 
 TEST_F(ViewTest, SuccessWithAndWithoutShareUrl) {
-  UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen m = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)m.update(UploadFinished{std::string("https://share/x y")});
   const std::string panel = spaces(23) + "\n" + spaces(23) + "\n" + "  🎉 Upload Complete!  \n" + spaces(23) + "\n" +
                             spaces(23);
@@ -83,13 +83,13 @@ TEST_F(ViewTest, SuccessWithAndWithoutShareUrl) {
   EXPECT_NE(m.view(ColorDepth::kTrueColor).find("  \x1b[1;38;2;80;250;123m🎉 Upload Complete!\x1b[0m  "),
             std::string::npos);
 
-  UploadScreen empty = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen empty = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)empty.update(UploadFinished{std::string("")});
   EXPECT_EQ(empty.view(ColorDepth::kNone), panel + "\n\n(Press Ctrl+C to exit)");
 }
 
 TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
-  UploadScreen m = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen m = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)m.update(UploadFinished{Error("release API failed (500): \x1b]0;owned\a\x1b[2Jgone\r\nnext")});
   const std::string frame = m.view(ColorDepth::kNone);
   EXPECT_EQ(frame.find('\x1b'), std::string::npos) << frame;
@@ -97,7 +97,7 @@ TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
   EXPECT_NE(frame.find("  release API failed (500): \\x1b]0;owned\\x07\\x1b[2Jgone"), std::string::npos) << frame;
   EXPECT_NE(frame.find("  next "), std::string::npos) << "line breaks still make panel lines";
 
-  UploadScreen done = makeUploadScreen("key", "good.apk", ColorDepth::kNone);
+  UploadScreen done = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)done.update(UploadFinished{std::string("https://x/\x1b[31mred\nhttps://evil.example/\xe2\x80\xaeklh")});
   EXPECT_NE(done.view(ColorDepth::kNone).find("Shareable URL: https://x/\\x1b[31mred\\nhttps://evil.example/\\u202eklh\n"),
             std::string::npos)
@@ -105,7 +105,7 @@ TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
 }
 
 TEST_F(ViewTest, ATypedPathIsShownNeverObeyed) {
-  UploadScreen m = makeUploadScreen("key", "", ColorDepth::kNone);
+  UploadScreen m = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   m.upload = UploadState::kRunning;
   m.pathTyped = true;
   m.filePath = "builds/\xe2\x80\xaekpa.apk\x1b[2J";  // U+202E turns "apk" round
