@@ -13,7 +13,7 @@
 namespace tui {
 namespace {
 
-using drovix::testing::readFile;
+using drovix::test_support::readFile;
 
 class DemoTest : public ::testing::Test {
  protected:
@@ -28,7 +28,7 @@ class DemoTest : public ::testing::Test {
   int finish() { return waitExit(pid_); }
 
   TestTerminal term_{40, 10};
-  drovix::testing::ScratchDirectory dir_{"tui-demo-"};
+  drovix::test_support::ScratchDirectory dir_{"tui-demo-"};
   std::string stderrPath_ = (dir_.path() / "stderr").string();
   termios before_ = {};
   pid_t pid_ = -1;

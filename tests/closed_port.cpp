@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 ClosedPort::ClosedPort() {
   socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -26,4 +26,4 @@ ClosedPort::ClosedPort() {
 
 ClosedPort::~ClosedPort() { ::close(socket_); }
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

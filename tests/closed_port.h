@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 /// A loopback port that is bound but never listens: a connection to it is
 /// refused at once, and no other server, of this suite or another, can take
@@ -23,4 +23,4 @@ class ClosedPort {
   int port_ = 0;
 };
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

@@ -18,7 +18,7 @@
 #include "raw_peer.h"
 #include "support/utf8.h"
 
-namespace drovix::testing {
+namespace drovix::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -544,4 +544,4 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
 }
 
 }  // namespace
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

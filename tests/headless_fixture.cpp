@@ -2,7 +2,7 @@
 
 #include <regex>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 namespace fs = std::filesystem;
 
@@ -49,4 +49,4 @@ ProgramResult HeadlessFixture::run(const std::string& serviceUrl, const std::vec
   return r;
 }
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

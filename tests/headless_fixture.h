@@ -12,7 +12,7 @@
 #include "run_program.h"
 #include "test_helpers.h"
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 inline const std::string kKey = "dx_test_key_Zq81";
 /// A small build file: a ZIP local file header, then filler.
@@ -51,4 +51,4 @@ class HeadlessFixture : public ::testing::Test {
   ClosedPort nowhere_;
 };
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

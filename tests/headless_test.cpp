@@ -10,7 +10,7 @@
 #include "headless_fixture.h"
 #include "raw_peer.h"
 
-namespace drovix::testing {
+namespace drovix::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -459,4 +459,4 @@ TEST_F(HeadlessTest, UploadsOverHttpsWhenTheCertificateIsTrusted) {
 }
 
 }  // namespace
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

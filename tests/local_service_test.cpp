@@ -8,11 +8,11 @@
 #include "headless_fixture.h"
 #include "running_service.h"
 
-namespace drovix::testing {
+namespace drovix::test_support {
 namespace {
 
 namespace fs = std::filesystem;
-using release_service::testing::RunningService;
+using release_service::test_support::RunningService;
 
 class LocalServiceTest : public HeadlessFixture {
  protected:
@@ -59,4 +59,4 @@ TEST_F(LocalServiceTest, AKeyTheServiceDoesNotKnowStopsTheRunBeforeAnyUpload) {
 }
 
 }  // namespace
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

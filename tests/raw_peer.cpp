@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 RawPeer::RawPeer(const std::string& host, Behaviour behaviour) : host_(host), behaviour_(std::move(behaviour)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -81,4 +81,4 @@ void RawPeer::stall() {
   ::poll(&wake, 1, -1);
 }
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 /// A bare TCP listener for faults no HTTP server would commit: it hands each
 /// connection to `behaviour`, which may read some bytes, stall, or hang up.
@@ -42,4 +42,4 @@ class RawPeer {
   std::string received_;
 };
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

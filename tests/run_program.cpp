@@ -11,7 +11,7 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::vector<int>& closed) {
@@ -81,4 +81,4 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 /// What a finished program left behind.
 struct ProgramResult {
@@ -22,4 +22,4 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::vector<int>& closed = {});
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

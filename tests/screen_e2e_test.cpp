@@ -11,7 +11,7 @@
 #include "raw_peer.h"
 #include "tmux_session.h"
 
-namespace drovix::testing {
+namespace drovix::test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -285,4 +285,4 @@ TEST_F(ScreenTest, ColoursFollowTheTerminalAndTheSwitches) {
 }
 
 }  // namespace
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

@@ -5,7 +5,7 @@
 
 #include "headless_fixture.h"
 
-namespace drovix::testing {
+namespace drovix::test_support {
 namespace {
 
 TEST(TestBuildTest, OnlyTheTestBuildNamesTheTestSettings) {
@@ -55,4 +55,4 @@ TEST(TestBuildTest, RefusesToStartWithoutAUsableAddressOrWithABadTimeOut) {
 }
 
 }  // namespace
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::string TmuxSession::modes() const {
   return out;
 }
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

@@ -8,7 +8,7 @@
 
 #include "test_helpers.h"
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 /// A real terminal: a tmux server of its own, on a socket in a scratch
 /// directory of its own, running one program in a pane, with keys sent as a
@@ -55,4 +55,4 @@ class TmuxSession {
   std::string pidFile_;
 };
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

@@ -64,13 +64,13 @@ class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::current_path(dir_.path());
-    drovix::testing::writeFile("good.apk", std::string("PK\x03\x04zip", 7));
-    drovix::testing::writeFile("notes.zip", "PK\x03\x04");
+    drovix::test_support::writeFile("good.apk", std::string("PK\x03\x04zip", 7));
+    drovix::test_support::writeFile("notes.zip", "PK\x03\x04");
   }
   // Out of the directory before it is removed.
   void TearDown() override { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
 
-  drovix::testing::ScratchDirectory dir_{"drovix-screen-"};
+  drovix::test_support::ScratchDirectory dir_{"drovix-screen-"};
 };
 
 }  // namespace drovix::screen_testing

@@ -7,7 +7,7 @@ namespace drovix {
 namespace {
 
 using namespace screen_testing;
-using drovix::testing::repeat;
+using drovix::test_support::repeat;
 using tui::ColorDepth;
 
 using ViewTest = ScreenFixture;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 const std::string kKey = "dx_unit_key_7Yq";
 const std::string kBuild = std::string("PK\x03\x04", 4) + std::string(100000, 'b');
 
-using testing::FakeReleaseService;
+using test_support::FakeReleaseService;
 
 const std::string kCheck = std::string(FakeReleaseService::kBasePath) + "/apiKey/healthCheck";
 const std::string kSign = std::string(FakeReleaseService::kBasePath) + "/apiKey/releaseSignedUrl";
@@ -167,7 +167,7 @@ TEST_F(UploadSequenceTest, ProgressGrowsThenEndsWithOneAfterTheRelease) {
 
 TEST_F(UploadSequenceTest, TlsBodyWritesMayJoinWhileTheConnectionSendsAtOnceBeforeAndAfter) {
   std::ofstream(build_, std::ios::binary | std::ios::app) << std::string(32 << 20, 'p');
-  const testing::TestCertificate certificate;
+  const test_support::TestCertificate certificate;
   ::setenv("SSL_CERT_FILE", certificate.certFile().c_str(), 1);
   struct Case {
     std::string name;
@@ -229,7 +229,7 @@ TEST_F(UploadSequenceTest, EveryFailureClosesTheChannel) {
 }
 
 TEST_F(UploadSequenceTest, TrustsCertificatesFromSslCertDir) {
-  const testing::TestCertificate certificate;
+  const test_support::TestCertificate certificate;
   const fs::path certs = dir_ / "certs";
   fs::create_directories(certs);
   fs::copy_file(certificate.certFile(), certs / "local.pem");

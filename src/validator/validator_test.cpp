@@ -29,7 +29,7 @@ class ValidateBuildFileTest : public ::testing::Test {
   }
   static std::string message(const Status& s) { return s.ok() ? "<none>" : s.error().message(); }
 
-  drovix::testing::ScratchDirectory dir_{"drovix-validator-"};
+  drovix::test_support::ScratchDirectory dir_{"drovix-validator-"};
 };
 
 TEST_F(ValidateBuildFileTest, JudgesExtensionAndSignature) {

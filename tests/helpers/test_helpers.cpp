@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,4 +49,4 @@ TestCertificate::TestCertificate() {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a test certificate");
 }
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

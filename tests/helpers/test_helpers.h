@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 /// The whole content of the file at `path`, byte for byte; empty when it
 /// cannot be read.
@@ -51,4 +51,4 @@ class TestCertificate {
   ScratchDirectory dir_{"drovix-test-certificate-"};
 };
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

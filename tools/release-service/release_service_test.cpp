@@ -21,7 +21,7 @@
 #include "running_service.h"
 #include "test_helpers.h"
 
-namespace drovix::release_service::testing {
+namespace drovix::release_service::test_support {
 namespace {
 
 using nlohmann::json;
@@ -377,7 +377,7 @@ TEST(ReleaseServiceBasePathTest, TheApiLivesUnderTheConfiguredBasePath) {
 }
 
 TEST(ReleaseServiceTlsTest, ServesHttpsWithTheGivenCertificate) {
-  const drovix::testing::TestCertificate cert;
+  const drovix::test_support::TestCertificate cert;
   RunningService::Setup setup;
   setup.certFile = cert.certFile();
   setup.keyPemFile = cert.keyFile();
@@ -480,7 +480,7 @@ int healthCheckStatus(const RunningService& service, bool tls) {
 }
 
 TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndOthersStillAnswered) {
-  const drovix::testing::TestCertificate cert;
+  const drovix::test_support::TestCertificate cert;
   // More slow clients than the service has threads.
   const size_t count = 12;
   const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -570,4 +570,4 @@ TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOn
 }
 
 }  // namespace
-}  // namespace drovix::release_service::testing
+}  // namespace drovix::release_service::test_support

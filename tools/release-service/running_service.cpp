@@ -12,7 +12,7 @@
 #include "request_log.h"
 #include "test_helpers.h"
 
-namespace drovix::release_service::testing {
+namespace drovix::release_service::test_support {
 
 RunningService::RunningService(Setup setup) {
   std::string dir = (std::filesystem::temp_directory_path() / "release-service-test-XXXXXX").string();
@@ -37,8 +37,8 @@ RunningService::RunningService(Setup setup) {
   HttpServer::Settings http;
   http.deadlines = setup.deadlines;
   if (tls) {
-    http.certificatePem = drovix::testing::readFile(setup.certFile);
-    http.keyPem = drovix::testing::readFile(setup.keyPemFile);
+    http.certificatePem = drovix::test_support::readFile(setup.certFile);
+    http.keyPem = drovix::test_support::readFile(setup.keyPemFile);
   }
   auto server = HttpServer::start(
       *listener, http, [this](const Request& request) { return service_->handle(request); },
@@ -76,4 +76,4 @@ int connectToLoopback(int port) {
   return -1;
 }
 
-}  // namespace drovix::release_service::testing
+}  // namespace drovix::release_service::test_support

@@ -14,7 +14,7 @@
 #include "service.h"
 #include "upload_store.h"
 
-namespace drovix::release_service::testing {
+namespace drovix::release_service::test_support {
 
 /// The release service in this process on 127.0.0.1, for tests: its own
 /// storage directory, a clock the test sets, and its log lines kept.
@@ -60,4 +60,4 @@ class RunningService {
 /// up after 10 s, only against a hang.
 int connectToLoopback(int port);
 
-}  // namespace drovix::release_service::testing
+}  // namespace drovix::release_service::test_support

@@ -25,8 +25,8 @@ extern char** environ;
 namespace drovix::release_service {
 namespace {
 
-using drovix::testing::ScratchDirectory;
-using testing::connectToLoopback;
+using drovix::test_support::ScratchDirectory;
+using test_support::connectToLoopback;
 
 // A send to a peer that has closed must fail, not end the test program
 // (the flag that would say so per call is Linux's alone).
@@ -58,7 +58,7 @@ class ServiceProcess {
     const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+),)");
     for (int i = 0; i < 1000; ++i) {
       std::smatch match;
-      const std::string log = drovix::testing::readFile(log_);
+      const std::string log = drovix::test_support::readFile(log_);
       if (std::regex_search(log, match, listening)) return std::stoi(match[1]);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -75,7 +75,7 @@ class ServiceProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string log() const { return drovix::testing::readFile(log_); }
+  std::string log() const { return drovix::test_support::readFile(log_); }
 
  private:
   std::filesystem::path log_;
@@ -95,8 +95,8 @@ TEST(ReleaseServiceProgramTest, PartFilesLeftByAKilledServiceAreRemovedAtStart) 
   const ScratchDirectory scratch("release-service-program");
   const auto storage = scratch.path() / "storage";
   std::filesystem::create_directories(storage);
-  drovix::testing::writeFile(storage / "0123456789abcdef0123456789abcdef.part", "PK half an upload");
-  drovix::testing::writeFile(storage / "notes.txt", "not the service's");
+  drovix::test_support::writeFile(storage / "0123456789abcdef0123456789abcdef.part", "PK half an upload");
+  drovix::test_support::writeFile(storage / "notes.txt", "not the service's");
   ServiceProcess service(scratch, {"--port", "0", "--key", "k", "--storage", storage.string()});
   ASSERT_NE(service.port(), 0) << service.log();
   EXPECT_FALSE(std::filesystem::exists(storage / "0123456789abcdef0123456789abcdef.part"));

@@ -11,7 +11,7 @@
 namespace tui {
 namespace {
 
-using drovix::testing::repeat;
+using drovix::test_support::repeat;
 
 /// The bar's line cut into its cells: each the SGR parameters and the character.
 struct Cell {

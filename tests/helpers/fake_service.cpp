@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 std::string RecordedRequest::header(const std::string& name) const {
   const auto it = headers.find(name);
@@ -81,4 +81,4 @@ void FakeReleaseService::handle(const httplib::Request& request, httplib::Respon
   }
 }
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support

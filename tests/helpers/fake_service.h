@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace drovix::testing {
+namespace drovix::test_support {
 
 /// A request as the fake service received it.
 struct RecordedRequest {
@@ -69,4 +69,4 @@ class FakeReleaseService {
   std::vector<RecordedRequest> requests_;
 };
 
-}  // namespace drovix::testing
+}  // namespace drovix::test_support
