@@ -94,7 +94,8 @@ void readCeiling(const char* path) {
 void sendWithSendfile(int fd, int sock, std::uint64_t size) {
   off_t offset = 0;
   while (static_cast<std::uint64_t>(offset) < size) {
-    const ssize_t n = ::sendfile(sock, fd, &offset, static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)));
+    const ssize_t n =
+        ::sendfile(sock, fd, &offset, static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) die(std::string("sendfile: ") + std::strerror(errno));
   }

@@ -124,7 +124,8 @@ bool discard(Stream& stream, std::string& pending, std::uint64_t count, std::vec
   pending.erase(0, buffered);
   count -= buffered;
   while (count > 0) {
-    const std::size_t n = stream.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size())));
+    const std::size_t n =
+        stream.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(count, block.size())));
     if (n == 0) return false;
     count -= n;
   }

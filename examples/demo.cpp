@@ -43,8 +43,8 @@ class Demo : public tui::Model {
   }
 
   std::string view() const override {
-    return "demo " + status_ + "\ncount: " + std::to_string(count_) + "\nsize: " + size_ +
-           "\nlast key: " + lastKey_ + "\n(q to quit)";
+    return "demo " + status_ + "\ncount: " + std::to_string(count_) + "\nsize: " + size_ + "\nlast key: " + lastKey_ +
+           "\n(q to quit)";
   }
 
   int count() const { return count_; }

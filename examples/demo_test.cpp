@@ -63,7 +63,8 @@ TEST_F(DemoTest, KeysAndCommandMessagesChangeTheFrame) {
 TEST_F(DemoTest, QuitDrawsTheFinalStateErasesItsLastLineAndRestoresTheTerminal) {
   start();
   term_.type("+q");
-  EXPECT_TRUE(term_.waitFor("last key: q\x1b[K\r\n\x1b[2K\r\x1b[?2004l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?25hfinal count: 1"))
+  EXPECT_TRUE(term_.waitFor(
+      "last key: q\x1b[K\r\n\x1b[2K\r\x1b[?2004l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?25hfinal count: 1"))
       << term_.output();
   EXPECT_EQ(finish(), 0);
   EXPECT_TRUE(sameModes(before_, term_.modes()));
@@ -97,8 +98,9 @@ TEST_F(DemoTest, ExceptionsEndTheRunAsAPanicWithTheTerminalRestored) {
     SCOPED_TRACE(c.key);
     start();
     term_.type(c.key);
-    EXPECT_TRUE(term_.waitFor(std::string("\x1b[?25hCaught panic:\r\n\r\n") + c.what +
-                              "\r\n\r\nRestoring terminal...\r\n\r\nerror: program was killed: program experienced a panic"))
+    EXPECT_TRUE(
+        term_.waitFor(std::string("\x1b[?25hCaught panic:\r\n\r\n") + c.what +
+                      "\r\n\r\nRestoring terminal...\r\n\r\nerror: program was killed: program experienced a panic"))
         << term_.output();
     EXPECT_EQ(finish(), 1);
     EXPECT_TRUE(sameModes(before_, term_.modes()));

@@ -155,7 +155,8 @@ void publishShareUrl(const std::string& shareUrl) {
   logLine("Running in headless mode...");
 
   logLine("Validating file...");
-  if (Status checked = validateBuildFile(path); !checked.ok()) logFatal("Validation failed: " + checked.error().message());
+  if (Status checked = validateBuildFile(path); !checked.ok())
+    logFatal("Validation failed: " + checked.error().message());
 
   logLine("Validating API key...");
   if (Status checked = checkApiKey(key); !checked.ok()) logFatal("API key invalid: " + checked.error().message());

@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 
 #include "headless_fixture.h"
 #include "raw_peer.h"
@@ -44,7 +44,8 @@ TEST_F(FaultsTest, ConnectionClosedDuringTheUploadFailsTheUpload) {
   service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
   ProgramResult r = run(service.baseUrl(), {"big.apk"});
   EXPECT_EQ(r.status, 1);
-  const std::string prefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + std::to_string(peer.port()) + "/up\": ";
+  const std::string prefix =
+      "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + std::to_string(peer.port()) + "/up\": ";
   EXPECT_TRUE(startsWith(lastLog(r), prefix)) << r.err;
   EXPECT_EQ(service.requests().size(), 2u) << "no release after a failed upload";
 }
@@ -71,8 +72,9 @@ TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUpload) {
   service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
   ProgramResult r = run(service.baseUrl(), {"big.apk"});
   EXPECT_EQ(r.status, 1);
-  const std::string expected = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" +
-                               std::to_string(peer.port()) + "/up\": big.apk changed while it was being sent";
+  const std::string expected =
+      "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + std::to_string(peer.port()) +
+      "/up\": big.apk changed while it was being sent";
   EXPECT_EQ(lastLog(r), expected) << r.err;
   EXPECT_EQ(service.requests().size(), 2u) << "no release of a build that arrived as a mix of two";
 }
@@ -151,8 +153,9 @@ TEST_F(FaultsTest, AnUploadRedirectedToAGetSaysSo) {
   service.answer("GET", "/landing", 200, "welcome");
   ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(lastLog(r), "Upload failed: upload to signed URL failed: the server redirected the upload to a GET "
-                        "request (303 See Other), which sends no file");
+  EXPECT_EQ(lastLog(r),
+            "Upload failed: upload to signed URL failed: the server redirected the upload to a GET "
+            "request (303 See Other), which sends no file");
 }
 
 TEST_F(FaultsTest, AnUploadFollowsTenRedirectsAndNoMore) {
@@ -165,7 +168,8 @@ TEST_F(FaultsTest, AnUploadFollowsTenRedirectsAndNoMore) {
   });
   ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: upload to signed URL failed: Put \"" + uploadUrl + "\": ")) << r.err;
+  EXPECT_TRUE(startsWith(lastLog(r), "Upload failed: upload to signed URL failed: Put \"" + uploadUrl + "\": "))
+      << r.err;
   size_t puts = 0;
   for (const auto& request : service.requests()) puts += request.method == "PUT";
   EXPECT_EQ(puts, 11u) << "the first request and ten redirects";
@@ -180,8 +184,10 @@ TEST_F(FaultsTest, NoFreeDescriptorIsNotAnUnreachableServer) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     std::map<std::string, std::string> env = testBuildEnvironment(service.baseUrl());
     env.emplace("DROVIX_API_KEY", kKey);
-    ProgramResult r = runProgram("/bin/sh", {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$1\"",
-                                             DROVIX_TEST_BUILD_BIN, "builds/app.apk"}, env);
+    ProgramResult r = runProgram("/bin/sh",
+                                 {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$1\"",
+                                  DROVIX_TEST_BUILD_BIN, "builds/app.apk"},
+                                 env);
     EXPECT_EQ(r.err.find("Couldn't connect to server"), std::string::npos) << r.err;
     seen = seen || r.err.find("no file descriptor is free for a connection (too many open files)") != std::string::npos;
   }
@@ -274,7 +280,8 @@ TEST_F(FaultsTest, EndlessAnswersFailWithinBoundedMemory) {
        "Upload failed: failed to parse signed URL response: the answer is larger than 1 MiB"},
       {"release", "POST " + kBase + "/apiKey/release", 200,
        "Upload failed: failed to parse release API response: the answer is larger than 1 MiB"},
-      {"release error", "POST " + kBase + "/apiKey/release", 500, "Upload failed: release API failed (500): " + cutMark},
+      {"release error", "POST " + kBase + "/apiKey/release", 500,
+       "Upload failed: release API failed (500): " + cutMark},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,7 +326,8 @@ TEST_F(FaultsTest, EarlyAnswerToAPartialUploadIsAFailure) {
     service.signUploadsTo(c.redirected ? service.origin() + "/moved?sig=s3cr3t" : early.url("/up?sig=s3cr3t"));
     ProgramResult r = run(service.baseUrl(), {"big.apk"});
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string prefix = "Upload failed: upload to signed URL failed: the server answered before the whole file was sent (";
+    const std::string prefix =
+        "Upload failed: upload to signed URL failed: the server answered before the whole file was sent (";
     EXPECT_TRUE(startsWith(lastLog(r), prefix)) << r.err;
     EXPECT_TRUE(lastLog(r).ends_with(" of " + declared + " bytes)")) << r.err;
     for (const auto& request : service.requests()) EXPECT_NE(request.path, kBase + "/apiKey/release");
@@ -370,20 +378,24 @@ TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
 
   service.signUploadsTo("ftp://" + kKey + "/x");
   ProgramResult refused = run(service.baseUrl(), {"builds/app.apk"});
-  EXPECT_EQ(lastLog(refused),
-            "Upload failed: upload to signed URL failed: Put \"ftp://[redacted]/x\": unsupported protocol scheme \"ftp\"");
+  EXPECT_EQ(
+      lastLog(refused),
+      "Upload failed: upload to signed URL failed: Put \"ftp://[redacted]/x\": unsupported protocol scheme \"ftp\"");
 }
 
 TEST_F(FaultsTest, AKeyEchoedJsonEscapedOrPercentEncodedIsRedactedToo) {
   const std::string key = "dx+Q7/k\xc3\xa4=<&>";  // "dx+Q7/kä=<&>"
   FakeReleaseService service;
-  service.answer("GET", kBase + "/apiKey/healthCheck", 401,
-                 R"({"error":"unknown key dx+Q7\/k\u00E4=\u003c\u0026\u003e","query":"key=dx%2BQ7%2Fk%c3%a4%3D%3C%26%3E"})");
+  service.answer(
+      "GET", kBase + "/apiKey/healthCheck", 401,
+      R"({"error":"unknown key dx+Q7\/k\u00E4=\u003c\u0026\u003e","query":"key=dx%2BQ7%2Fk%c3%a4%3D%3C%26%3E"})");
   std::map<std::string, std::string> env = testBuildEnvironment(service.baseUrl());
   env.emplace("DROVIX_API_KEY", key);
   ProgramResult r = runProgram(DROVIX_TEST_BUILD_BIN, {"builds/app.apk"}, env);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(lastLog(r), R"(API key invalid: server rejected key (401): {"error":"unknown key [redacted]","query":"key=[redacted]"})");
+  EXPECT_EQ(
+      lastLog(r),
+      R"(API key invalid: server rejected key (401): {"error":"unknown key [redacted]","query":"key=[redacted]"})");
 }
 
 TEST_F(FaultsTest, AKeyThatIsAlsoAWordLeavesOurOwnTextsAlone) {
@@ -398,8 +410,10 @@ TEST_F(FaultsTest, AKeyThatIsAlsoAWordLeavesOurOwnTextsAlone) {
 }
 
 TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
-  const std::string forged = "\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\n2026/01/01 00:00:00 🎉 Upload complete!";
-  const std::string forgedShown = "\\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\\n2026/01/01 00:00:00 🎉 Upload complete!";
+  const std::string forged =
+      "\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\n2026/01/01 00:00:00 🎉 Upload complete!";
+  const std::string forgedShown =
+      "\\n2026/01/01 00:00:00 Shareable URL: https://evil.example/s/1\\n2026/01/01 00:00:00 🎉 Upload complete!";
   // Never connected to: the address fails to parse first.
   const std::string uploadUrl = nowhere_.url(FakeReleaseService::kUploadPath);
   struct Case {
@@ -409,6 +423,8 @@ TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
     int wantStatus;
     std::string lastLog;
   };
+  // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
+  // clang-format off
   const Case cases[] = {
       {"error body", "GET " + kBase + "/apiKey/healthCheck", 401, "denied" + forged, 1,
        "API key invalid: server rejected key (401): denied" + forgedShown},
@@ -420,6 +436,7 @@ TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
       {"bidirectional override and a raw CSI byte", "GET " + kBase + "/apiKey/healthCheck", 401,
        "user \xe2\x80\xae" "gpj.exe \x9b" "2J end", 1, "API key invalid: server rejected key (401): user \\u202egpj.exe \\x9b2J end"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeReleaseService service;
@@ -488,10 +505,10 @@ TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {
 TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
   struct Case {
     std::string name;
-    std::string route;                    // the request during which the file changes
+    std::string route;  // the request during which the file changes
     std::function<void()> change;
-    bool duringThePut;                    // the last log line names the upload address first
-    std::string lastLog;                  // prefix of the last log line (after that); empty: success
+    bool duringThePut;    // the last log line names the upload address first
+    std::string lastLog;  // prefix of the last log line (after that); empty: success
   };
   const Case cases[] = {
       {"removed", "GET " + kBase + "/apiKey/healthCheck", [] { fs::remove("builds/app.apk"); }, false,
@@ -512,8 +529,8 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
       {"shrunk", "POST " + kSignedUrlRoute, [] { fs::resize_file("builds/app.apk", 100); }, true,
        "http: ContentLength=" + std::to_string(kApk.size()) + " with Body length 100"},
       // Its first bytes are still the declared ones, but it is not the build that was checked.
-      {"grown", "POST " + kSignedUrlRoute, [] { std::ofstream("builds/app.apk", std::ios::app) << "more bytes"; },
-       true, "builds/app.apk changed while it was being sent"},
+      {"grown", "POST " + kSignedUrlRoute, [] { std::ofstream("builds/app.apk", std::ios::app) << "more bytes"; }, true,
+       "builds/app.apk changed while it was being sent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -523,11 +540,12 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
     const std::string method = c.route.substr(0, blank), path = c.route.substr(blank + 1);
     const std::string uploadUrl = service.origin() + FakeReleaseService::kUploadPath;
     const std::string signedAnswer = R"({"url":")" + uploadUrl + R"(","id":"i"})";
-    service.answerWith(method, path, [change = c.change, method, signedAnswer](const httplib::Request&, httplib::Response& rs) {
-      change();
-      rs.status = 200;
-      rs.set_content(method == "GET" ? "" : signedAnswer, "application/json");
-    });
+    service.answerWith(method, path,
+                       [change = c.change, method, signedAnswer](const httplib::Request&, httplib::Response& rs) {
+                         change();
+                         rs.status = 200;
+                         rs.set_content(method == "GET" ? "" : signedAnswer, "application/json");
+                       });
     ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     if (c.lastLog.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;

@@ -123,11 +123,11 @@ TEST_F(HeadlessTest, CompleteUploadLogsSixLinesAndSendsTheExactRequests) {
   ProgramResult r = run(service.baseUrl(), {"./builds/app.apk", "ignored-second-argument"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(logMessages(r.err),
-            (std::vector<std::string>{"Running in headless mode...", "Validating file...", "Validating API key...",
-                                      "Uploading ./builds/app.apk...",
-                                      std::string("Shareable URL: ") + FakeReleaseService::kShareUrl,
-                                      "🎉 Upload complete!"}));
+  EXPECT_EQ(
+      logMessages(r.err),
+      (std::vector<std::string>{"Running in headless mode...", "Validating file...", "Validating API key...",
+                                "Uploading ./builds/app.apk...",
+                                std::string("Shareable URL: ") + FakeReleaseService::kShareUrl, "🎉 Upload complete!"}));
 
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -193,7 +193,7 @@ TEST_F(HeadlessTest, ACompleteUploadHandsItsShareUrlToLaterCiSteps) {
     std::string name;
     std::string releaseAnswer;  ///< empty: the service's usual one
     int status;
-    std::string appended;       ///< to the output file after "earlier=1\n"
+    std::string appended;  ///< to the output file after "earlier=1\n"
   };
   const Case cases[] = {
       {"a share URL", "", 0, std::string("share_url=") + FakeReleaseService::kShareUrl + "\n"},
@@ -253,8 +253,8 @@ TEST_F(HeadlessTest, FileNamesAreSentEscapedAndPathsLoggedUnchanged) {
   ProgramResult r = run(service.baseUrl(), {name});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(logMessages(r.err).at(3), "Uploading " + name + "...");
-  EXPECT_EQ(service.requests().at(1).body,
-            R"({"fileName":"Ünïcode \u003c\"a\u0026b\"\u003e Build.APK","fileSize":)" + std::to_string(kApk.size()) + "}");
+  EXPECT_EQ(service.requests().at(1).body, R"({"fileName":"Ünïcode \u003c\"a\u0026b\"\u003e Build.APK","fileSize":)" +
+                                               std::to_string(kApk.size()) + "}");
 }
 
 TEST_F(HeadlessTest, KeyCheckAnswersDecideWhetherTheUploadStarts) {
@@ -321,12 +321,14 @@ TEST_F(HeadlessTest, UploadSequenceFailuresNameTheStep) {
       {sign, 500, "boom\nline 2\n", "failed to get signed URL (500): boom\\nline 2", 2},
       {sign, 201, R"({"url":"x","id":"y"})", R"(failed to get signed URL (201): {"url":"x","id":"y"})", 2},
       {sign, 200, "", "failed to parse signed URL response: EOF", 2},
-      {sign, 200, R"({"url":5,"id":"i"})", "failed to parse signed URL response: cannot decode number into member \"url\"", 2},
+      {sign, 200, R"({"url":5,"id":"i"})",
+       "failed to parse signed URL response: cannot decode number into member \"url\"", 2},
       {sign, 200, R"({"url":"http://x/u"})", "invalid signed URL response: missing signedUrl or id", 2},
       {sign, 200, R"({"url":"http://x/u","id":null})", "invalid signed URL response: missing signedUrl or id", 2},
       {sign, 200, "null", "invalid signed URL response: missing signedUrl or id", 2},
       {put, 204, "", "upload to signed URL failed (204): ", 3},
-      {put, 403, "<Error>SignatureDoesNotMatch</Error>", "upload to signed URL failed (403): <Error>SignatureDoesNotMatch</Error>", 3},
+      {put, 403, "<Error>SignatureDoesNotMatch</Error>",
+       "upload to signed URL failed (403): <Error>SignatureDoesNotMatch</Error>", 3},
       {put, 201, "", "", 4},
       {put, 202, "accepted", "", 4},
       {release, 500, "release down", "release API failed (500): release down", 4},
@@ -404,7 +406,8 @@ TEST_F(HeadlessTest, SignedUrlCredentialsStayOutOfErrorTexts) {
                  R"({"url":"http://user:pw@127.0.0.1:)" + port + R"(/upload/x?X-Signature=s3cr3t","id":"i"})");
   ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(r.status, 1);
-  const std::string prefix = "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + port + "/upload/x\": ";
+  const std::string prefix =
+      "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + port + "/upload/x\": ";
   EXPECT_EQ(logMessages(r.err).back().substr(0, prefix.size()), prefix);
   EXPECT_EQ(r.err.find("s3cr3t"), std::string::npos);
   EXPECT_EQ(r.err.find("pw@"), std::string::npos);
@@ -415,12 +418,13 @@ TEST_F(HeadlessTest, SignedUrlOfAnotherSchemeTouchesNoLocalFile) {
   for (const std::string scheme : {"file", "ftp", "gopher"}) {
     SCOPED_TRACE(scheme);
     FakeReleaseService service;
-    const std::string url = scheme == "file" ? "file://" + target.string() : scheme + "://127.0.0.1:" + std::to_string(service.port()) + "/x";
+    const std::string url = scheme == "file" ? "file://" + target.string()
+                                             : scheme + "://127.0.0.1:" + std::to_string(service.port()) + "/x";
     service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 200, R"({"url":")" + url + R"(","id":"i"})");
     ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(logMessages(r.err).back(),
-              "Upload failed: upload to signed URL failed: Put \"" + url + "\": unsupported protocol scheme \"" + scheme + "\"");
+    EXPECT_EQ(logMessages(r.err).back(), "Upload failed: upload to signed URL failed: Put \"" + url +
+                                             "\": unsupported protocol scheme \"" + scheme + "\"");
     EXPECT_EQ(service.requests().size(), 2u);
   }
   EXPECT_FALSE(fs::exists(target));

@@ -22,7 +22,8 @@ RawPeer::RawPeer(const std::string& host, Behaviour behaviour) : host_(host), be
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) throw std::runtime_error("raw peer cannot resolve " + host);
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
+    throw std::runtime_error("raw peer cannot resolve " + host);
   addr.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
   ::freeaddrinfo(found);
   socklen_t len = sizeof addr;

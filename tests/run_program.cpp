@@ -53,7 +53,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   int open = 2;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
       break;

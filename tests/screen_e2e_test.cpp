@@ -56,13 +56,16 @@ TEST_F(ScreenTest, NarrowingAndWideningTheTerminalLeavesOneFrame) {
   std::map<std::string, std::string> env{{"DROVIX_API_KEY", kKey}, {"TERM", "xterm-256color"}};
   env.merge(testBuildEnvironment(service.baseUrl()));
   auto s = std::make_unique<TmuxSession>(
-      "/bin/sh", std::vector<std::string>{"-c", "printf 'earlier output\\n%.0s' 1 2 3 4 5 6; exec \"$0\"", DROVIX_TEST_BUILD_BIN},
+      "/bin/sh",
+      std::vector<std::string>{"-c", "printf 'earlier output\\n%.0s' 1 2 3 4 5 6; exec \"$0\"", DROVIX_TEST_BUILD_BIN},
       env);
   ASSERT_TRUE(s->waitFor("(Press Enter to upload, or Ctrl+C to exit)")) << s->screen();
   const auto copies = [&] {
     const std::string screen = s->screen();
     size_t n = 0;
-    for (size_t at = screen.find("API Key detected"); at != std::string::npos; at = screen.find("API Key detected", at + 1)) ++n;
+    for (size_t at = screen.find("API Key detected"); at != std::string::npos;
+         at = screen.find("API Key detected", at + 1))
+      ++n;
     return n;
   };
   // The status line is 57 cells: at 30 and 40 columns the terminal re-wraps it. Only a redraw at the new width
@@ -96,7 +99,8 @@ TEST_F(ScreenTest, AStoppedScreenHandsTheTerminalBackAndTakesItAgainWhenContinue
   // continues it in the foreground again (fg).
   const std::string pidFile = (dir_.path() / "drovix.pid").string();
   const std::string goOn = (dir_.path() / "go-on").string();
-  std::map<std::string, std::string> env{{"DROVIX_API_KEY", kKey}, {"TERM", "xterm-256color"}, {"PATH", "/usr/bin:/bin"}};
+  std::map<std::string, std::string> env{
+      {"DROVIX_API_KEY", kKey}, {"TERM", "xterm-256color"}, {"PATH", "/usr/bin:/bin"}};
   env.merge(testBuildEnvironment(service.baseUrl()));
   TmuxSession s("/bin/bash",
                 {"-c", "set -m; \"$0\" & echo $! > \"$1\"; fg; while [ ! -e \"$2\" ]; do sleep 0.05; done; fg",
@@ -119,7 +123,9 @@ TEST_F(ScreenTest, AStoppedScreenHandsTheTerminalBackAndTakesItAgainWhenContinue
   const auto frames = [&] {
     const std::string screen = s.screen();
     size_t n = 0;
-    for (size_t at = screen.find("API Key detected"); at != std::string::npos; at = screen.find("API Key detected", at + 1)) ++n;
+    for (size_t at = screen.find("API Key detected"); at != std::string::npos;
+         at = screen.find("API Key detected", at + 1))
+      ++n;
     return n;
   };
   for (int i = 0; i < 200 && frames() < 2; ++i) std::this_thread::sleep_for(50ms);
@@ -276,8 +282,8 @@ TEST_F(ScreenTest, ColoursFollowTheTerminalAndTheSwitches) {
     } else {
       EXPECT_EQ(statusLine.find(c.statusCode), 0u) << statusLine;
     }
-    const bool barColoured = screen.find("\x1b[38;5;59m░") != std::string::npos ||
-                             screen.find("\x1b[38;2;96;96;96m░") != std::string::npos;
+    const bool barColoured =
+        screen.find("\x1b[38;5;59m░") != std::string::npos || screen.find("\x1b[38;2;96;96;96m░") != std::string::npos;
     EXPECT_EQ(barColoured, c.barColoured) << screen;
     s->press("C-c");
     EXPECT_EQ(s->waitForExit(), 1);

@@ -9,6 +9,8 @@ TEST(HarmlessTest, EscapesWhatCouldActOnATerminalAndKeepsTheRest) {
   struct Case {
     std::string in, want;
   };
+  // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
+  // clang-format off
   const Case cases[] = {
       {"plain text", "plain text"},
       {"two\nlines\tand a tab", "two\\nlines\tand a tab"},
@@ -30,6 +32,7 @@ TEST(HarmlessTest, EscapesWhatCouldActOnATerminalAndKeepsTheRest) {
       {"neighbours stay \xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "neighbours stay \xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
       {"", ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(harmless(c.in), c.want);

@@ -44,7 +44,8 @@ TEST(LoggerTest, PrefixesLocalDateAndTimeAndEndsWithOneLineFeed) {
 }
 
 TEST(LoggerTest, FatalEndsTheProcessWithStatusOne) {
-  EXPECT_EXIT(logFatal("boom"), ::testing::ExitedWithCode(1), "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} boom\n$");
+  EXPECT_EXIT(logFatal("boom"), ::testing::ExitedWithCode(1),
+              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} boom\n$");
 }
 
 }  // namespace

@@ -10,9 +10,15 @@ TEST(BaseNameTest, TakesTheLastElement) {
     std::string path, want;
   };
   const Case cases[] = {
-      {"./builds/app.apk", "app.apk"}, {"app.apk", "app.apk"},   {"/abs/dir/ÄPP.ipa", "ÄPP.ipa"},
-      {"dir/sub/", "sub"},             {"dir//", "dir"},          {"", "."},
-      {"/", "/"},                      {"///", "/"},              {"a\\b.apk", "a\\b.apk"},
+      {"./builds/app.apk", "app.apk"},
+      {"app.apk", "app.apk"},
+      {"/abs/dir/ÄPP.ipa", "ÄPP.ipa"},
+      {"dir/sub/", "sub"},
+      {"dir//", "dir"},
+      {"", "."},
+      {"/", "/"},
+      {"///", "/"},
+      {"a\\b.apk", "a\\b.apk"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -32,9 +32,9 @@ class ProgressChannel {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  int idleReceivers_ = 0;           // receivers waiting that no value was handed to yet
-  std::optional<double> slot_;      // a value handed over, not yet picked up
-  std::uint64_t pickedUp_ = 0;      // values picked up so far, for send() to wait on
+  int idleReceivers_ = 0;       // receivers waiting that no value was handed to yet
+  std::optional<double> slot_;  // a value handed over, not yet picked up
+  std::uint64_t pickedUp_ = 0;  // values picked up so far, for send() to wait on
   bool closed_ = false;
 };
 

@@ -21,8 +21,7 @@ class ReadOnlyFile {
   /// reads to fail as they always did.
   static Result<ReadOnlyFile> open(const std::string& path);
 
-  ReadOnlyFile(ReadOnlyFile&& other) noexcept
-      : fd_(other.fd_), path_(std::move(other.path_)), opened_(other.opened_) {
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), opened_(other.opened_) {
     other.fd_ = -1;
   }
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;

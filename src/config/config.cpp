@@ -19,8 +19,9 @@ Result<Config> decodeConfig(std::string_view document) {
   try {
     const YAML::Node root = YAML::Load(std::string(document));
     if (root.IsNull()) return result;
-    if (!root.IsMap()) return Error("yaml: cannot decode a " + std::string(root.IsSequence() ? "sequence" : "scalar") +
-                                    " into the configuration");
+    if (!root.IsMap())
+      return Error("yaml: cannot decode a " + std::string(root.IsSequence() ? "sequence" : "scalar") +
+                   " into the configuration");
     const YAML::Node url = root["drovixBaseURL"];
     if (url && !url.IsNull()) {
       if (!url.IsScalar()) return Error("yaml: drovixBaseURL must be a text");

@@ -20,7 +20,7 @@ TEST(ConfigTest, TheKeyCheckMayTakeFiveSecondsAndEachUploadRequestTenMinutes) {
 TEST(ConfigTest, DecodesLenientlyAndReportsTheReadersErrors) {
   struct Case {
     std::string document;
-    std::string wantUrl;    // when it decodes
+    std::string wantUrl;  // when it decodes
     bool wantError = false;
   };
   const Case cases[] = {

@@ -10,9 +10,7 @@ namespace drovix {
 Status checkBuildFile(const std::string& path) { return validateBuildFile(path); }
 
 tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel) {
-  return [apiKey, path, channel] {
-    return tui::Msg(UploadFinished{uploadBuild(apiKey, path, channel.get())});
-  };
+  return [apiKey, path, channel] { return tui::Msg(UploadFinished{uploadBuild(apiKey, path, channel.get())}); };
 }
 
 tui::Cmd waitForProgress(ProgressChannelPtr channel) {

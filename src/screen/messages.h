@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "base/result.h"
 #include "base/progress_channel.h"
+#include "base/result.h"
 
 namespace drovix {
 

@@ -30,8 +30,8 @@ using CmdKinds = std::vector<CmdKind>;
 
 /// A kind's name, for the messages of failed expectations.
 inline void PrintTo(CmdKind kind, std::ostream* os) {
-  constexpr const char* kNames[] = {"quit", "blink timer", "start blink", "upload", "wait for progress", "frame",
-                                    "other"};
+  constexpr const char* kNames[] = {"quit",  "blink timer", "start blink", "upload", "wait for progress",
+                                    "frame", "other"};
   *os << kNames[static_cast<int>(kind)];
 }
 

@@ -15,7 +15,9 @@ constexpr int kPathFieldWidth = 50;
 UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path, ScreenColorDepths depths) {
   UploadScreen screen{tui::ProgressBar(depths.bar)};
   screen.stylesDepth = depths.styles;
-  screen.field.setCharLimit(kPathCharLimit).setWidth(kPathFieldWidth).setPlaceholder("Press Enter to enter file path...");
+  screen.field.setCharLimit(kPathCharLimit)
+      .setWidth(kPathFieldWidth)
+      .setPlaceholder("Press Enter to enter file path...");
   (void)screen.field.focus();  // shows the cursor; init starts its blinking
   screen.apiKey = apiKey;
   screen.filePath = path;

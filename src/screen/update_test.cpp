@@ -60,20 +60,19 @@ TEST_F(UpdateTest, TypingRejectedAndAcceptedPathsThenRetryingAfterAFailedUpload)
   (void)screen.init();
   const std::string apkWithSpace = "invalid file extension .apk : must be .apk, .aab, or .ipa";
   const std::string serverDown = "upload to signed URL failed (500): down";
-  play(screen, {
+  const std::vector<Step> steps = {
       {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
-      {KeyMsg::typed("good.apk "), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "good.apk ",
-       kBlink},
+      {KeyMsg::typed("good.apk "), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "good.apk ", kBlink},
       {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "", kNoCmd},
-      {KeyMsg::typed("good.apk"), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "good.apk",
-       kBlink},
+      {KeyMsg::typed("good.apk"), kPromptUp, kFailed, kStatusValidationFailed, apkWithSpace, "good.apk", kBlink},
       {KeyMsg::special(kEnter), kNoPrompt, kRunning, kFileValid, "", "good.apk", kUploadStarted},
       {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", kNoCmd},
       {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", kNoCmd},
       {KeyMsg::typed("x"), kPromptUp, kRunning, kStatusEnterPath, "", "x", kBlink},
       {UploadFinished{Error(serverDown)}, kPromptUp, kFailed, kStatusUploadFailed, serverDown, "x", kNoCmd},
       {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
-  });
+  };
+  play(screen, steps);
   EXPECT_EQ(screen.filePath, "x");
 }
 
@@ -81,14 +80,14 @@ TEST_F(UpdateTest, FailedUploadNeedsAnEnterForThePromptThenOneToCheck) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
   const std::string badGateway = "release API failed (502): bad gateway";
-  play(screen, {
+  const std::vector<Step> steps = {
       {UploadFinished{Error(badGateway)}, kNoPrompt, kFailed, kStatusUploadFailed, badGateway, "", kNoCmd},
       {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, badGateway, "", kNoCmd},
       {KeyMsg::pasted("good.apk"), kPromptUp, kNone, kStatusEnterPath, badGateway, "good.apk", kBlink},
       {KeyMsg::special(kEnter, kAlt), kNoPrompt, kRunning, kFileValid, "", "good.apk", kUploadStarted},
-      {UploadFinished{std::string("https://share/x")}, kNoPrompt, kDone, kStatusComplete, "", "good.apk",
-       kQuits},
-  });
+      {UploadFinished{std::string("https://share/x")}, kNoPrompt, kDone, kStatusComplete, "", "good.apk", kQuits},
+  };
+  play(screen, steps);
   EXPECT_EQ(screen.shareUrl, "https://share/x");
   EXPECT_TRUE(screen.uploadComplete());
 }
@@ -97,20 +96,22 @@ TEST_F(UpdateTest, StartUpCheckFailureLeadsToThePromptOnEnter) {
   UploadScreen screen = makeUploadScreen("key", "notes.zip", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
   const std::string zip = "invalid file extension .zip: must be .apk, .aab, or .ipa";
-  play(screen, {
+  const std::vector<Step> steps = {
       {KeyMsg::special(kEnter), kPromptUp, kNone, kStatusEnterPath, zip, "", kNoCmd},
       {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
-  });
+  };
+  play(screen, steps);
 }
 
 TEST_F(UpdateTest, UploadEndingBehindThePromptKeepsEnterCheckingTheField) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)screen.init();
-  play(screen, {
+  const std::vector<Step> steps = {
       {KeyMsg::special(kEnter), kPromptUp, kRunning, kStatusEnterPath, "", "", kNoCmd},
       {UploadFinished{std::string("u")}, kPromptUp, kDone, kStatusComplete, "", "", kQuits},
       {KeyMsg::special(kEnter), kPromptUp, kFailed, kStatusValidationFailed, kExtensionError, "", kNoCmd},
-  });
+  };
+  play(screen, steps);
 }
 
 TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
@@ -121,15 +122,16 @@ TEST_F(UpdateTest, QuitKeysQuitInEveryStateAndChangeNothing) {
   std::vector<State> states;
   states.push_back({"the first screen", makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone})});
   states.push_back({"an upload", makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone})});
-  states.push_back({"the prompt over an upload", makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone})});
+  states.push_back(
+      {"the prompt over an upload", makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone})});
   (void)states.back().screen.update(KeyMsg::special(kEnter));
   states.push_back({"a failed check", makeUploadScreen("key", "notes.zip", {ColorDepth::kNone, ColorDepth::kNone})});
   (void)states.back().screen.init();
   states.push_back({"a done upload", makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone})});
   (void)states.back().screen.update(UploadFinished{std::string("u")});
 
-  for (const KeyMsg& quitKey : {KeyMsg::special(kCtrlC), KeyMsg::special(kEsc), KeyMsg::special(kEsc, kAlt),
-                                KeyMsg::special(kCtrlC, kAlt)}) {
+  for (const KeyMsg& quitKey :
+       {KeyMsg::special(kCtrlC), KeyMsg::special(kEsc), KeyMsg::special(kEsc, kAlt), KeyMsg::special(kCtrlC, kAlt)}) {
     for (auto [name, screen] : states) {
       SCOPED_TRACE(quitKey.name() + " in " + name);
       const std::string before = screen.view(ColorDepth::kNone);

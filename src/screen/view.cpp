@@ -31,15 +31,16 @@ std::string UploadScreen::view(tui::ColorDepth depth) const {
     // prompt's own "Please enter your file path:" once Enter brings the prompt up over the failure, hence "::"
     // until the next Enter checks the field. That is the screen's fixed text, kept as it is.
     // Error texts can carry a server's answer: shown, never obeyed.
-    return kErrorStyle.render(status + ":\n" + harmless(failure->error.message(), LineFeeds::kKeep), depth) +
-           "\n\n" + field.view(depth) + "\n\nPress Ctrl+C to exit or try a different file.";
+    return kErrorStyle.render(status + ":\n" + harmless(failure->error.message(), LineFeeds::kKeep), depth) + "\n\n" +
+           field.view(depth) + "\n\nPress Ctrl+C to exit or try a different file.";
   }
   if (uploadComplete()) {
     std::string frame = kSuccessStyle.render(status, depth);
     if (!shareUrl.empty()) frame += "\n\nShareable URL: " + urlStyle().render(harmless(shareUrl), depth);
     return frame + "\n\n(Press Ctrl+C to exit)";
   }
-  return kStatusStyle.render(status, depth) + "\n" + field.view(depth) + "\n\n(Press Enter to upload, or Ctrl+C to exit)";
+  return kStatusStyle.render(status, depth) + "\n" + field.view(depth) +
+         "\n\n(Press Enter to upload, or Ctrl+C to exit)";
 }
 
 }  // namespace drovix

@@ -19,27 +19,28 @@ TEST_F(ViewTest, PathEntryAtStart) {
   EXPECT_EQ(m.view(ColorDepth::kNone), std::string(kStatusKeyDetected) + "\n" + spaces(57) + "\n" +
                                            "> Press Enter to enter file path..." + spaces(15) + "\n\n" +
                                            "(Press Enter to upload, or Ctrl+C to exit)");
-  EXPECT_EQ(m.view(ColorDepth::kTrueColor),
-            "\x1b[38;2;139;233;253m" + std::string(kStatusKeyDetected) + "\x1b[0m\n" + spaces(57) + "\n" +
-                m.field.view(ColorDepth::kTrueColor) + "\n\n(Press Enter to upload, or Ctrl+C to exit)");
+  EXPECT_EQ(m.view(ColorDepth::kTrueColor), "\x1b[38;2;139;233;253m" + std::string(kStatusKeyDetected) + "\x1b[0m\n" +
+                                                spaces(57) + "\n" + m.field.view(ColorDepth::kTrueColor) +
+                                                "\n\n(Press Enter to upload, or Ctrl+C to exit)");
   EXPECT_EQ(m.field.view(ColorDepth::kTrueColor).find("> \x1b[7mP\x1b[0m"), 0u);
 }
 
 TEST_F(ViewTest, UploadShowsStatusBarAndCancelHint) {
   UploadScreen m = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
-  EXPECT_EQ(m.view(ColorDepth::kNone), std::string(kStatusStarting) + "\n" + spaces(18) + "\n" + repeat("░", 40) +
-                                           "\n\n(Ctrl+C to cancel)");
+  EXPECT_EQ(m.view(ColorDepth::kNone),
+            std::string(kStatusStarting) + "\n" + spaces(18) + "\n" + repeat("░", 40) + "\n\n(Ctrl+C to cancel)");
   UploadScreen colored = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kTrueColor});
-  EXPECT_EQ(colored.view(ColorDepth::kTrueColor),
-            "\x1b[38;2;139;233;253mStarting upload...\x1b[0m\n" + spaces(18) + "\n" +
-                repeat("\x1b[38;2;96;96;96m░\x1b[0m", 40) + "\n\n(Ctrl+C to cancel)");
+  EXPECT_EQ(colored.view(ColorDepth::kTrueColor), "\x1b[38;2;139;233;253mStarting upload...\x1b[0m\n" + spaces(18) +
+                                                      "\n" + repeat("\x1b[38;2;96;96;96m░\x1b[0m", 40) +
+                                                      "\n\n(Ctrl+C to cancel)");
 }
 
 TEST_F(ViewTest, ErrorPanelHasALineForEachErrorLine) {
   UploadScreen m = makeUploadScreen("key", "", {ColorDepth::kNone, ColorDepth::kNone});
   m.promptUp = true;
   m.upload = UploadState::kFailed;
-  m.failure = Failure{FailedStep::kUpload, Error("failed to get signed URL (500): first\nsecond line is longer\nthird")};
+  m.failure =
+      Failure{FailedStep::kUpload, Error("failed to get signed URL (500): first\nsecond line is longer\nthird")};
   const std::string frame = m.view(ColorDepth::kNone);
   // The first error line is the widest: the panel is as wide as it plus 4.
   const int w = 2 + 37 + 2;
@@ -66,17 +67,17 @@ TEST_F(ViewTest, PromptBroughtUpOverAFailureAddsItsColonToThePromptsOwn) {
   (void)m.update(tui::KeyMsg::special(tui::KeyKind::kEnter));
   const std::string message = "invalid file extension .zip: must be .apk, .aab, or .ipa";
   const int w = 2 + 56 + 2;
-  EXPECT_EQ(m.view(ColorDepth::kNone), spaces(w) + "\n" + spaces(w) + "\n" + "  Please enter your file path::" +
-                                           spaces(w - 31) + "\n" + "  " + message + "  \n" + spaces(w) + "\n" +
-                                           spaces(w) + "\n\n" + "> Enter full path to file..." + spaces(22) + "\n\n" +
-                                           "Press Ctrl+C to exit or try a different file.");
+  EXPECT_EQ(m.view(ColorDepth::kNone),
+            spaces(w) + "\n" + spaces(w) + "\n" + "  Please enter your file path::" + spaces(w - 31) + "\n" + "  " +
+                message + "  \n" + spaces(w) + "\n" + spaces(w) + "\n\n" + "> Enter full path to file..." + spaces(22) +
+                "\n\n" + "Press Ctrl+C to exit or try a different file.");
 }
 
 TEST_F(ViewTest, SuccessWithAndWithoutShareUrl) {
   UploadScreen m = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)m.update(UploadFinished{std::string("https://share/x y")});
-  const std::string panel = spaces(23) + "\n" + spaces(23) + "\n" + "  🎉 Upload Complete!  \n" + spaces(23) + "\n" +
-                            spaces(23);
+  const std::string panel =
+      spaces(23) + "\n" + spaces(23) + "\n" + "  🎉 Upload Complete!  \n" + spaces(23) + "\n" + spaces(23);
   EXPECT_EQ(m.view(ColorDepth::kNone), panel + "\n\nShareable URL: https://share/x y\n\n(Press Ctrl+C to exit)");
   EXPECT_NE(m.view(ColorDepth::kTrueColor).find("Shareable URL: \x1b[4;38;2;80;250;123mhttps://share/x y\x1b[0m"),
             std::string::npos);
@@ -99,8 +100,9 @@ TEST_F(ViewTest, ServiceTextIsShownNeverObeyed) {
 
   UploadScreen done = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   (void)done.update(UploadFinished{std::string("https://x/\x1b[31mred\nhttps://evil.example/\xe2\x80\xaeklh")});
-  EXPECT_NE(done.view(ColorDepth::kNone).find("Shareable URL: https://x/\\x1b[31mred\\nhttps://evil.example/\\u202eklh\n"),
-            std::string::npos)
+  EXPECT_NE(
+      done.view(ColorDepth::kNone).find("Shareable URL: https://x/\\x1b[31mred\\nhttps://evil.example/\\u202eklh\n"),
+      std::string::npos)
       << "the share URL stays on one line";
 }
 

@@ -41,7 +41,9 @@ class SignedUrlHandler : public nlohmann::json_sax<json> {
 
   bool key(string_t& k) override {
     if (depth_ == 1) {
-      target_ = support::equalsIgnoringAsciiCase(k, "url") ? &out_.url : support::equalsIgnoringAsciiCase(k, "id") ? &out_.id : nullptr;
+      target_ = support::equalsIgnoringAsciiCase(k, "url")  ? &out_.url
+                : support::equalsIgnoringAsciiCase(k, "id") ? &out_.id
+                                                            : nullptr;
       targetName_ = k;
     }
     return true;
@@ -107,7 +109,8 @@ Result<std::string> shareUrlFromReleaseAnswer(std::string_view body) {
     return Error(parserMessage(e.what()));
   }
   if (answer.is_null()) return std::string();
-  if (!answer.is_object()) return Error(std::string("cannot decode ") + answer.type_name() + " into the release answer");
+  if (!answer.is_object())
+    return Error(std::string("cannot decode ") + answer.type_name() + " into the release answer");
 
   if (const auto url = answer.find("url"); url != answer.end() && url->is_string()) return url->get<std::string>();
   if (const auto data = answer.find("data"); data != answer.end() && data->is_object()) {

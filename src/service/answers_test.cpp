@@ -47,9 +47,7 @@ TEST(SignedUrlAnswerTest, DecodesTheFirstValueByTheRules) {
   }
 }
 
-TEST(SignedUrlAnswerTest, EmptyBodyIsEndOfFile) {
-  EXPECT_EQ(decodeSignedUrlAnswer("").error().message(), "EOF");
-}
+TEST(SignedUrlAnswerTest, EmptyBodyIsEndOfFile) { EXPECT_EQ(decodeSignedUrlAnswer("").error().message(), "EOF"); }
 
 TEST(ReleaseAnswerTest, PicksTheShareUrlByTheRules) {
   struct Case {

@@ -81,11 +81,11 @@ struct Transfer {
   std::int64_t length = 0;
   std::int64_t sent = 0;
   const BodyProgress* progress = nullptr;
-  std::int64_t reported = 0;  // the most reported to `progress`
-  JoinedWrites joinedWrites;  // on the connection the body goes over
-  Status bodySent;  // why the body could not be sent
+  std::int64_t reported = 0;     // the most reported to `progress`
+  JoinedWrites joinedWrites;     // on the connection the body goes over
+  Status bodySent;               // why the body could not be sent
   bool redirectedToGet = false;  // the upload was sent on as a GET
-  int socketError = 0;  // why the last connection's socket could not be made
+  int socketError = 0;           // why the last connection's socket could not be made
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
@@ -172,7 +172,8 @@ struct Transfer {
     auto& t = *static_cast<Transfer*>(self);
     // Never more than declared: a file that grew since its size was taken
     // must not run past the length the server expects.
-    const auto want = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size * count), t.length - t.sent));
+    const auto want =
+        static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size * count), t.length - t.sent));
     if (want == 0) return 0;
     Result<std::size_t> got = t.file->read(buffer, want);
     if (!got.ok()) {
@@ -182,7 +183,8 @@ struct Transfer {
     if (*got == 0) {
       // The file ended early (it shrank): the server would wait
       // for the missing bytes until the time-out.
-      t.bodySent = Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " + std::to_string(t.sent));
+      t.bodySent =
+          Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " + std::to_string(t.sent));
       return CURL_READFUNC_ABORT;
     }
     t.joinedWrites.start();
@@ -199,7 +201,6 @@ struct Transfer {
     if (t.sent == t.length) t.joinedWrites.stop();  // the last piece goes at once
     return *got;
   }
-
 
   /// Called once the connection for a request is ready, new or reused.
   static int connected(void* self, char* /*peerIp*/, char* /*localIp*/, int peerPort, int localPort) {
@@ -291,8 +292,8 @@ struct HttpClient::Impl {
 
   /// "<Method> \"<address>\": <cause>", without the secret.
   Error exchangeFailure(const HttpRequest& request, const std::string& cause) const {
-    return Error(methodWord(request.method_) + " \"" + hideSecret(redactUrl(request.url_), secret) + "\": " +
-                 hideSecret(cause, secret));
+    return Error(methodWord(request.method_) + " \"" + hideSecret(redactUrl(request.url_), secret) +
+                 "\": " + hideSecret(cause, secret));
   }
   /// No answer came: "<noAnswerPrefix>: <Method> \"<address>\": <cause>".
   Error noAnswer(const HttpRequest& request, const ExpectedAnswer& expected, const std::string& cause) const {
@@ -322,7 +323,8 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   }
 
   curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers_) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  for (const auto& [name, value] : request.headers_)
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
   headers = curl_slist_append(headers, "Expect:");  // send bodies at once, no 100-continue round trip
   curl_easy_setopt(impl_->handle, CURLOPT_HTTPHEADER, headers);
   const CURLcode rc = curl_easy_perform(impl_->handle);
@@ -425,7 +427,8 @@ Result<HttpResponse> HttpClient::Impl::outcome(const HttpRequest& request, const
   curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &onWire);
   const std::int64_t sent = std::min<std::int64_t>(t.sent, onWire);
   if (sent < t.length && t.redirectedToGet) {
-    return Error(expected.noAnswerPrefix + ": the server redirected the upload to a GET request (303 See Other), "
+    return Error(expected.noAnswerPrefix +
+                 ": the server redirected the upload to a GET request (303 See Other), "
                  "which sends no file");
   }
   if (sent < t.length) {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/result.h"
 #include "base/read_only_file.h"
+#include "base/result.h"
 
 namespace drovix {
 
@@ -69,9 +69,9 @@ enum class AcceptedBody {
 };
 
 struct ExpectedAnswer {
-  std::vector<long> accepted;   ///< the statuses that count as success
-  std::string noAnswerPrefix;   ///< no answer: "<prefix>: <Method> \"<address>\": <cause>"
-  std::string rejectedPrefix;   ///< any other status: "<prefix> (<status>): <body>"
+  std::vector<long> accepted;  ///< the statuses that count as success
+  std::string noAnswerPrefix;  ///< no answer: "<prefix>: <Method> \"<address>\": <cause>"
+  std::string rejectedPrefix;  ///< any other status: "<prefix> (<status>): <body>"
   AcceptedBody body = AcceptedBody::kKeep;
 };
 

@@ -40,7 +40,8 @@ TEST(HttpClientTest, RefusesHeaderValuesThatWouldSplitTheRequest) {
   request.setHeader("Authorization", "Bearer key\r\nX-Injected: 1");
   Result<HttpResponse> answer = client.perform(request, kAnyAnswer);
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error().message(), "failed: Get \"http://127.0.0.1:9/x\": invalid header field value for \"Authorization\"");
+  EXPECT_EQ(answer.error().message(),
+            "failed: Get \"http://127.0.0.1:9/x\": invalid header field value for \"Authorization\"");
 }
 
 }  // namespace

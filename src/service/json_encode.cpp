@@ -27,7 +27,9 @@ std::string encodeJsonString(std::string_view s) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        case '<': case '>': case '&': appendUnicodeEscape(out, c); break;
+        case '<':
+        case '>':
+        case '&': appendUnicodeEscape(out, c); break;
         default:
           if (c < 0x20) appendUnicodeEscape(out, c);
           else out += static_cast<char>(c);

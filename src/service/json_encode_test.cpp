@@ -38,7 +38,8 @@ TEST(JsonEncodeTest, EscapesTextExactly) {
 
 TEST(JsonEncodeTest, OutputDecodesBackToTheInput) {
   const std::string name = "we\"ird <name> & \\ \t\n 名前 \xe2\x80\xa8.apk";
-  const auto decoded = nlohmann::json::parse(encodeJson({{"fileName", name}, {"fileSize", std::int64_t{9007199254740993}}}));
+  const auto decoded =
+      nlohmann::json::parse(encodeJson({{"fileName", name}, {"fileSize", std::int64_t{9007199254740993}}}));
   EXPECT_EQ(decoded["fileName"], name);
   EXPECT_EQ(decoded["fileSize"].get<std::int64_t>(), 9007199254740993);
 }

@@ -19,8 +19,8 @@ Error tooLarge() { return Error("the answer is larger than " + std::to_string(kM
 /// Asks the service where the file's bytes go.
 Result<SignedUrlAnswer> askForSignedUrl(HttpClient& client, const std::string& key, const std::string& fileName,
                                         std::int64_t size) {
-  DROVIX_ASSIGN_OR_RETURN(const HttpRequest request,
-                          serviceJsonPost("/apiKey/releaseSignedUrl", key, {{"fileName", fileName}, {"fileSize", size}}));
+  DROVIX_ASSIGN_OR_RETURN(const HttpRequest request, serviceJsonPost("/apiKey/releaseSignedUrl", key,
+                                                                     {{"fileName", fileName}, {"fileSize", size}}));
   const ExpectedAnswer expected{{200}, "failed to get signed URL", "failed to get signed URL"};
   DROVIX_ASSIGN_OR_RETURN(const HttpResponse response, client.perform(request, expected));
 
@@ -29,7 +29,7 @@ Result<SignedUrlAnswer> askForSignedUrl(HttpClient& client, const std::string& k
     // Only the first value counts, so a long answer fails only if that is cut.
     // An answer that broke off (a broken chunk, a dropped connection) is
     // reported by why it could not be read, not by where the JSON stopped.
-    const Error cause = response.cut                ? tooLarge()
+    const Error cause = response.cut              ? tooLarge()
                         : !response.bodyRead.ok() ? response.bodyRead.error().withPrefix("the answer could not be read")
                                                   : Error(hideSecret(decoded.error().message(), key));
     return cause.withPrefix("failed to parse signed URL response");
@@ -53,8 +53,8 @@ Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, s
   request.setBodyFile(&file, size, std::move(offer));
   request.setHeader("Content-Type", "application/octet-stream");
   // Once the host has accepted the file, a body it stalls on must not hold the run.
-  const ExpectedAnswer expected{{200, 201, 202}, "upload to signed URL failed", "upload to signed URL failed",
-                                AcceptedBody::kSkip};
+  const ExpectedAnswer expected{
+      {200, 201, 202}, "upload to signed URL failed", "upload to signed URL failed", AcceptedBody::kSkip};
   DROVIX_TRY(client.perform(request, expected));
   return {};
 }
@@ -67,7 +67,8 @@ Result<std::string> releaseUpload(HttpClient& client, const std::string& key, co
   if (!response.bodyRead.ok()) return response.bodyRead.error().withPrefix("failed to read release API response");
   if (response.cut) return tooLarge().withPrefix("failed to parse release API response");
   Result<std::string> shareUrl = shareUrlFromReleaseAnswer(response.body);
-  if (!shareUrl.ok()) return Error(hideSecret(shareUrl.error().message(), key)).withPrefix("failed to parse release API response");
+  if (!shareUrl.ok())
+    return Error(hideSecret(shareUrl.error().message(), key)).withPrefix("failed to parse release API response");
   return hideSecret(*std::move(shareUrl), key);
 }
 

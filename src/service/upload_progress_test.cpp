@@ -13,11 +13,8 @@ TEST(UploadedFractionTest, IsTheShareDoneAndNeverMoreThanOne) {
     double want;
   };
   const Case cases[] = {
-      {1, 4, 0.25},
-      {7, 20, 0.35},
-      {20, 20, 1.0},
-      {30, 20, 1.0},  // the file grew after its size was taken
-      {10, 0, 1.0},   // any byte of an empty file
+      {1, 4, 0.25}, {7, 20, 0.35}, {20, 20, 1.0}, {30, 20, 1.0},  // the file grew after its size was taken
+      {10, 0, 1.0},                                               // any byte of an empty file
       {0, 0, 1.0},
   };
   for (const auto& c : cases) {

@@ -14,7 +14,7 @@ namespace support {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}   // NOLINT: implicit by design
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return state_.index() == 0; }
@@ -70,9 +70,9 @@ using Status = Result<void>;
 
 /// Evaluates `expr`, a Result; on failure returns its Error from the calling
 /// function (whose own Result type takes it).
-#define DROVIX_TRY(expr)                                              \
-  do {                                                                \
-    auto&& drovixTryResult = (expr);                                  \
+#define DROVIX_TRY(expr)                                                  \
+  do {                                                                    \
+    auto&& drovixTryResult = (expr);                                      \
     if (!drovixTryResult.ok()) return std::move(drovixTryResult).error(); \
   } while (false)
 

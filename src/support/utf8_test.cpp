@@ -41,7 +41,10 @@ TEST(Utf8DecodeStrictTest, DecodesValidSequencesAndRefusesTheRest) {
 TEST(Utf8DecodeReplacingInvalidTest, ReplacesEachInvalidByteAndKeepsTheRest) {
   // A cut three-byte sequence is two bytes, so two replacements; the overlong
   // form is refused byte by byte as well.
+  // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
+  // clang-format off
   const std::string text = "a\xff\xe2\x9c" "b\xc0\xaf中";
+  // clang-format on
   std::u32string chars;
   for (size_t pos = 0; pos < text.size();) chars += decodeReplacingInvalid(text, pos);
   EXPECT_EQ(chars, U"a\uFFFD\uFFFD\uFFFDb\uFFFD\uFFFD中");
@@ -53,9 +56,9 @@ TEST(Utf8AppendTest, EncodesEveryLengthAndReplacesWhatIsNoCharacter) {
     std::string bytes;
   };
   const Case cases[] = {
-      {U'a', "a"},           {U'é', "\xc3\xa9"},      {U'✅', "\xe2\x9c\x85"},    {U'🎉', "\xf0\x9f\x8e\x89"},
-      {0x7f, "\x7f"},        {0x7ff, "\xdf\xbf"},     {0xffff, "\xef\xbf\xbf"}, {0x10ffff, "\xf4\x8f\xbf\xbf"},
-      {0xd800, "\uFFFD"},    {0x110000, "\uFFFD"},
+      {U'a', "a"},        {U'é', "\xc3\xa9"},   {U'✅', "\xe2\x9c\x85"},   {U'🎉', "\xf0\x9f\x8e\x89"},
+      {0x7f, "\x7f"},     {0x7ff, "\xdf\xbf"},  {0xffff, "\xef\xbf\xbf"}, {0x10ffff, "\xf4\x8f\xbf\xbf"},
+      {0xd800, "\uFFFD"}, {0x110000, "\uFFFD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.c));

@@ -52,8 +52,9 @@ Status validateBuildFile(const std::string& path) {
   DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path).withPrefix("could not open file"));
 
   std::array<unsigned char, 4> header{};
-  DROVIX_ASSIGN_OR_RETURN(const std::size_t count, file.read(reinterpret_cast<char*>(header.data()), header.size())
-                                                       .withPrefix("could not read file header"));
+  DROVIX_ASSIGN_OR_RETURN(
+      const std::size_t count,
+      file.read(reinterpret_cast<char*>(header.data()), header.size()).withPrefix("could not read file header"));
   if (count == 0) return endOfFile().withPrefix("could not read file header");
 
   if (header != kZipLocalFileHeader) {

@@ -69,7 +69,8 @@ void FakeReleaseService::handle(const httplib::Request& request, httplib::Respon
   Handler handler;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back({request.method, request.path, request.target, request.headers, request.body, request.remote_port});
+    requests_.push_back(
+        {request.method, request.path, request.target, request.headers, request.body, request.remote_port});
     const auto it = handlers_.find(request.method + " " + request.path);
     if (it != handlers_.end()) handler = it->second;
   }

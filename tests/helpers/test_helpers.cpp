@@ -17,7 +17,8 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string repeat(std::string_view text, int count) {
@@ -40,12 +41,13 @@ ScratchDirectory::~ScratchDirectory() {
 TestCertificate::TestCertificate() {
   // -addext needs OpenSSL: macOS puts LibreSSL first in PATH, so Homebrew's
   // openssl is preferred where it is installed.
-  const std::string command = "o=openssl; if command -v brew >/dev/null 2>&1 && "
-                              "[ -x \"$(brew --prefix openssl)/bin/openssl\" ]; then "
-                              "o=\"$(brew --prefix openssl)/bin/openssl\"; fi; "
-                              "\"$o\" req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-                              "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" + keyFile() +
-                              "' -out '" + certFile() + "' >/dev/null 2>&1";
+  const std::string command =
+      "o=openssl; if command -v brew >/dev/null 2>&1 && "
+      "[ -x \"$(brew --prefix openssl)/bin/openssl\" ]; then "
+      "o=\"$(brew --prefix openssl)/bin/openssl\"; fi; "
+      "\"$o\" req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+      "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
+      keyFile() + "' -out '" + certFile() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a test certificate");
 }
 

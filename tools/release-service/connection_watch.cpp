@@ -52,9 +52,7 @@ void ConnectionWatch::answering(Connection* connection) {
   connection->deadline.reset();
 }
 
-void ConnectionWatch::requestEnded(Connection* connection) {
-  setDeadline(connection, Clock::now() + deadlines_.head);
-}
+void ConnectionWatch::requestEnded(Connection* connection) { setDeadline(connection, Clock::now() + deadlines_.head); }
 
 void ConnectionWatch::closed(Connection* connection) {
   std::lock_guard lock(mutex_);

@@ -6,8 +6,8 @@ namespace drovix::release_service {
 namespace {
 
 TEST(FileNameTest, NamesOfOneComponentInUtf8AreAccepted) {
-  const std::vector<std::string> names = {"app.apk", "App Release (3).AAB", "приложение.ipa", "a", "..apk",
-                                          std::string(255, 'n')};
+  const std::vector<std::string> names = {"app.apk", "App Release (3).AAB", "приложение.ipa", "a",
+                                          "..apk",   std::string(255, 'n')};
   for (const auto& name : names) {
     SCOPED_TRACE(::testing::PrintToString(name));
     EXPECT_TRUE(checkFileName(name).ok()) << checkFileName(name).error().message();
@@ -15,10 +15,13 @@ TEST(FileNameTest, NamesOfOneComponentInUtf8AreAccepted) {
 }
 
 TEST(FileNameTest, NamesThatAreNotOneSafeComponentAreRefused) {
+  // A table laid out by hand, in columns.
+  // clang-format off
   const std::vector<std::string> names = {
       "", ".", "..", "../app.apk", "/etc/passwd", "builds/app.apk", "builds\\app.apk",
       std::string("app\0.apk", 8), "app\r\n.apk", "app\x1b[2J.apk", "app\x7f.apk",
       "app\xff.apk", "\xc0\xae\xc0\xae", "\xed\xa0\x80.apk", std::string(256, 'n')};
+  // clang-format on
   for (const auto& name : names) {
     SCOPED_TRACE(::testing::PrintToString(name));
     EXPECT_FALSE(checkFileName(name).ok());

@@ -23,8 +23,12 @@ bool sameExactly(std::string_view a, std::string_view b) { return a == b; }
 
 }  // namespace
 
-size_t Request::headerCount(std::string_view name) const { return countOf(headers, name, support::equalsIgnoringAsciiCase); }
-std::string Request::header(std::string_view name) const { return firstOf(headers, name, support::equalsIgnoringAsciiCase); }
+size_t Request::headerCount(std::string_view name) const {
+  return countOf(headers, name, support::equalsIgnoringAsciiCase);
+}
+std::string Request::header(std::string_view name) const {
+  return firstOf(headers, name, support::equalsIgnoringAsciiCase);
+}
 size_t Request::paramCount(std::string_view name) const { return countOf(params, name, sameExactly); }
 std::string Request::param(std::string_view name) const { return firstOf(params, name, sameExactly); }
 

@@ -63,10 +63,12 @@ MHD_Response* makeResponse(Answer& answer) {
     response = fileResponse(answer.file);
     if (!response) answer = Answer{500, {}, "application/json", R"({"error":"the file cannot be read"})", {}};
   }
-  if (!response) response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+  if (!response)
+    response = MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
   if (!response) return nullptr;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
-  for (const Field& header : answer.headers) MHD_add_response_header(response, header.name.c_str(), header.value.c_str());
+  for (const Field& header : answer.headers)
+    MHD_add_response_header(response, header.name.c_str(), header.value.c_str());
   return response;
 }
 
@@ -153,8 +155,8 @@ class HttpServer::Callbacks {
   }
 
  private:
-  static MHD_Result request(HttpServer& server, MHD_Connection* connection, const char* url, const char* method, const char* data,
-                                   size_t* size, void** state) {
+  static MHD_Result request(HttpServer& server, MHD_Connection* connection, const char* url, const char* method,
+                            const char* data, size_t* size, void** state) {
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
       const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -163,7 +165,8 @@ class HttpServer::Callbacks {
       *state = exchange;
       server.watch_.headArrived(exchange->connection);
       Handling handling = server.handler_(exchange->request);
-      if (auto* answer = std::get_if<Answer>(&handling)) return answerWith(server, connection, std::move(*answer), *exchange);
+      if (auto* answer = std::get_if<Answer>(&handling))
+        return answerWith(server, connection, std::move(*answer), *exchange);
       exchange->body = std::move(std::get<std::unique_ptr<BodyReader>>(handling));
       return MHD_YES;
     }
@@ -188,10 +191,7 @@ class HttpServer::Callbacks {
 };
 
 HttpServer::HttpServer(Settings settings, Handler handler, Log log)
-    : settings_(std::move(settings)),
-      handler_(std::move(handler)),
-      log_(std::move(log)),
-      watch_(settings_.deadlines) {}
+    : settings_(std::move(settings)), handler_(std::move(handler)), log_(std::move(log)), watch_(settings_.deadlines) {}
 
 Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Settings settings, Handler handler, Log log) {
   const bool tls = !settings.certificatePem.empty();

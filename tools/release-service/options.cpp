@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <string_view>
 #include <fstream>
+#include <string_view>
 
 namespace drovix::release_service {
 namespace {
 
 /// Every option but --help, each followed by its value.
 constexpr std::array<std::string_view, 13> kValueOptions = {
-    "--host",      "--port",       "--base-path",    "--storage",      "--key", "--key-file", "--url-ttl",
-    "--max-size",  "--public-url", "--head-timeout", "--body-timeout", "--cert", "--key-pem"};
+    "--host",     "--port",       "--base-path",    "--storage",      "--key",  "--key-file", "--url-ttl",
+    "--max-size", "--public-url", "--head-timeout", "--body-timeout", "--cert", "--key-pem"};
 
 bool parseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& out) {
   if (text.empty()) return false;

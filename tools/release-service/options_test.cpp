@@ -16,10 +16,12 @@ Options parsed(const std::vector<std::string>& args) {
 }
 
 TEST(OptionsTest, EveryOptionIsRead) {
-  const Options o = parsed({"--host", "0.0.0.0", "--port", "0", "--base-path", "/v2/", "--storage", "/srv/b",
-                            "--key", "k1", "--key", "k2", "--url-ttl", "60", "--max-size", "1000",
-                            "--public-url", "https://builds.example.test/", "--cert", "c.pem", "--key-pem", "k.pem",
-                            "--head-timeout", "4", "--body-timeout", "120"});
+  const Options o =
+      parsed({"--host",         "0.0.0.0", "--port",     "0",     "--base-path",    "/v2/",
+              "--storage",      "/srv/b",  "--key",      "k1",    "--key",          "k2",
+              "--url-ttl",      "60",      "--max-size", "1000",  "--public-url",   "https://builds.example.test/",
+              "--cert",         "c.pem",   "--key-pem",  "k.pem", "--head-timeout", "4",
+              "--body-timeout", "120"});
   EXPECT_EQ(o.host, "0.0.0.0");
   EXPECT_EQ(o.port, 0);
   EXPECT_EQ(o.basePath, "/v2");

@@ -40,7 +40,6 @@ std::string buildBytes(size_t size) {
   return bytes;
 }
 
-
 /// Sends `request` as it is on a new connection and returns the status code
 /// of the answer (0 when none came). The connection stays open for writing,
 /// as a stalled client's would.
@@ -79,7 +78,7 @@ std::vector<int> rawStatuses(int port, const std::string& bytes) {
 class ReleaseServiceTest : public ::testing::Test {
  protected:
   struct Signed {
-    std::string url;  ///< as handed out
+    std::string url;     ///< as handed out
     std::string target;  ///< its path and query, for the client
     std::string id;
   };
@@ -167,7 +166,8 @@ TEST_F(ReleaseServiceTest, RequestsWithoutAnAcceptedKeyGet401AndAJsonReason) {
         {"key check", cli.Get(kBase + "/apiKey/healthCheck", headers)},
         {"signed URL", cli.Post(kBase + "/apiKey/releaseSignedUrl", headers, R"({"fileName":"a.apk","fileSize":4})",
                                 "application/json")},
-        {"release", cli.Post(kBase + "/apiKey/release", headers, json{{"apkUrlUUID", s.id}}.dump(), "application/json")},
+        {"release",
+         cli.Post(kBase + "/apiKey/release", headers, json{{"apkUrlUUID", s.id}}.dump(), "application/json")},
     };
     for (const auto& [request, res] : answers) {
       SCOPED_TRACE(request);
@@ -177,7 +177,8 @@ TEST_F(ReleaseServiceTest, RequestsWithoutAnAcceptedKeyGet401AndAJsonReason) {
       EXPECT_TRUE(json::parse(res->body, nullptr, false).contains("error")) << res->body;
     }
   }
-  EXPECT_EQ(cli.Get(kBase + "/apiKey/healthCheck", httplib::Headers{{"Authorization", "Bearer second-key"}})->status, 200)
+  EXPECT_EQ(cli.Get(kBase + "/apiKey/healthCheck", httplib::Headers{{"Authorization", "Bearer second-key"}})->status,
+            200)
       << "every configured key is accepted";
 }
 
@@ -194,17 +195,20 @@ TEST_F(ReleaseServiceTest, UploadAddressesWithABadSignatureGet403AndStoreNothing
 
   const std::vector<std::pair<std::string, std::string>> targets = {
       {"one digit of the signature changed", path + "?expires=" + expires + "&signature=" + flipped},
-      {"the expiry moved later", path + "?expires=" + std::to_string(std::stoll(expires) + 1) + "&signature=" + signature},
+      {"the expiry moved later",
+       path + "?expires=" + std::to_string(std::stoll(expires) + 1) + "&signature=" + signature},
       {"another upload's signature", path + otherQuery},
       {"no signature", path + "?expires=" + expires},
       {"no expiry", path + "?signature=" + signature},
       {"no query", path},
       {"the signature given twice", s.target + "&signature=" + flipped},
-      {"the signature in capitals", path + "?expires=" + expires + "&signature=" + [&] {
-         std::string upper = signature;
-         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-         return upper;
-       }()},
+      {"the signature in capitals", path + "?expires=" + expires + "&signature=" +
+                                        [&] {
+                                          std::string upper = signature;
+                                          for (char& c : upper)
+                                            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                                          return upper;
+                                        }()},
   };
   for (const auto& [what, target] : targets) {
     SCOPED_TRACE(what);
@@ -244,7 +248,8 @@ TEST_F(ReleaseServiceTest, BodiesThatAreNotExactlyTheDeclaredBytesAreRefusedAndN
       {"Content-Length given twice", request("1000\r\nContent-Length: 1000", bytes), badLength},
       {"a multipart form instead of the bytes", request("1000", bytes, "multipart/form-data; boundary=x"), {415}},
       {"no Content-Length, chunked",
-       "PUT " + s.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nPK\x03\x04\r\n0\r\n\r\n",
+       "PUT " + s.target +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nPK\x03\x04\r\n0\r\n\r\n",
        {411}},
   };
   for (const auto& [what, raw, statuses] : cases) {
@@ -300,14 +305,18 @@ TEST_F(ReleaseServiceTest, ReleasesAreRefusedForUnknownOrUnfinishedUploads) {
 
 TEST_F(ReleaseServiceTest, ABodyLeftUnreadAfterAnEarlyAnswerIsNeverTakenForTheNextRequest) {
   const std::string body(10000, 'x');
-  const std::string next = "GET " + kBase + "/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+  const std::string next = "GET " + kBase +
+                           "/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                            RunningService::kKey + "\r\n\r\n";
   const std::vector<std::tuple<std::string, std::string, int>> cases = {
       {"an upload to an address without a signature",
-       "PUT /upload/00000000000000000000000000000000 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10000\r\n\r\n", 403},
+       "PUT /upload/00000000000000000000000000000000 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10000\r\n\r\n",
+       403},
       {"a signed-URL request with a wrong key",
-       "POST " + kBase + "/apiKey/releaseSignedUrl HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer wrong\r\n"
-       "Content-Type: application/json\r\nContent-Length: 10000\r\n\r\n", 401},
+       "POST " + kBase +
+           "/apiKey/releaseSignedUrl HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer wrong\r\n"
+           "Content-Type: application/json\r\nContent-Length: 10000\r\n\r\n",
+       401},
   };
   for (const auto& [what, head, early] : cases) {
     SCOPED_TRACE(what);
@@ -350,10 +359,8 @@ TEST_F(ReleaseServiceTest, TheLogHasOneLinePerRequestAndNeitherKeysNorSignatures
   std::sort(lines.begin(), lines.end());
   const std::string share = shareUrl.substr(service_.origin().size());
   std::vector<std::string> expected = {
-      "127.0.0.1 POST " + kBase + "/apiKey/releaseSignedUrl 200",
-      "127.0.0.1 PUT /upload/" + s.id + " 200",
-      "127.0.0.1 POST " + kBase + "/apiKey/release 200",
-      "127.0.0.1 GET " + share + " 200",
+      "127.0.0.1 POST " + kBase + "/apiKey/releaseSignedUrl 200", "127.0.0.1 PUT /upload/" + s.id + " 200",
+      "127.0.0.1 POST " + kBase + "/apiKey/release 200",          "127.0.0.1 GET " + share + " 200",
       "127.0.0.1 GET " + kBase + "/apiKey/healthCheck 401",
   };
   std::sort(expected.begin(), expected.end());

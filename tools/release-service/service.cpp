@@ -54,9 +54,7 @@ Answer unauthorized() {
   return answer;
 }
 
-bool isMultipart(const Request& request) {
-  return request.header("Content-Type").rfind("multipart/form-data", 0) == 0;
-}
+bool isMultipart(const Request& request) { return request.header("Content-Type").rfind("multipart/form-data", 0) == 0; }
 
 }  // namespace
 
@@ -131,8 +129,7 @@ Handling ReleaseService::handle(const Request& request) {
 
 std::int64_t ReleaseService::now() const {
   if (settings_.now) return settings_.now();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 bool ReleaseService::authorized(const Request& request) const {
@@ -242,7 +239,10 @@ Answer ReleaseService::share(const std::string& token) {
   const auto download = isToken(token) ? store_.download(token) : std::nullopt;
   if (!download) return fail(404, "not found");
   // The whole file, also when a Range is asked for: a 200 always carries every byte.
-  Answer answer{200, {{"Content-Disposition", contentDisposition(download->fileName)}}, "application/octet-stream", "",
+  Answer answer{200,
+                {{"Content-Disposition", contentDisposition(download->fileName)}},
+                "application/octet-stream",
+                "",
                 download->path};
   return answer;
 }

@@ -35,7 +35,8 @@ using test_support::connectToLoopback;
 /// The service program started with `args`, its standard error in a file.
 class ServiceProcess {
  public:
-  ServiceProcess(const ScratchDirectory& scratch, std::vector<std::string> args) : log_(scratch.path() / "service.log") {
+  ServiceProcess(const ScratchDirectory& scratch, std::vector<std::string> args)
+      : log_(scratch.path() / "service.log") {
     args.insert(args.begin(), RELEASE_SERVICE_BIN);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -81,7 +82,6 @@ class ServiceProcess {
   std::filesystem::path log_;
   pid_t pid_ = -1;
 };
-
 
 /// Sends a request for an unknown share URL; true when an answer came.
 bool answered(int sock) {

@@ -20,12 +20,15 @@ bool isControl(unsigned char b) { return b < 0x20 || b == 0x7f; }
 /// The key a control byte stands for; ESC itself is handled by the caller.
 KeyKind controlKey(unsigned char b) {
   using enum KeyKind;
+  // A table laid out by hand, in columns.
+  // clang-format off
   static constexpr KeyKind kByControlByte[0x20] = {
       kCtrlAt, kCtrlA, kCtrlB, kCtrlC, kCtrlD, kCtrlE, kCtrlF, kCtrlG, kCtrlH,         kTab,
       kCtrlJ,  kCtrlK, kCtrlL, kEnter, kCtrlN, kCtrlO, kCtrlP, kCtrlQ, kCtrlR,         kCtrlS,
       kCtrlT,  kCtrlU, kCtrlV, kCtrlW, kCtrlX, kCtrlY, kCtrlZ, kEsc,   kCtrlBackslash, kCtrlCloseBracket,
       kCtrlCaret, kCtrlUnderscore,
   };
+  // clang-format on
   return b == 0x7f ? kBackspace : kByControlByte[b];
 }
 
@@ -66,10 +69,12 @@ std::optional<KeyKind> letterKey(char final) {
 std::optional<KeyKind> tildeKey(int code) {
   using enum KeyKind;
   switch (code) {
-    case 1: case 7: return kHome;
+    case 1:
+    case 7: return kHome;
     case 2: return kInsert;
     case 3: return kDelete;
-    case 4: case 8: return kEnd;
+    case 4:
+    case 8: return kEnd;
     case 5: return kPageUp;
     case 6: return kPageDown;
     case 11: return kF1;
@@ -102,8 +107,8 @@ std::vector<int> numbers(std::string_view params) {
 }
 
 struct Parsed {
-  size_t next = kNeedMore;      ///< position after the sequence
-  std::optional<KeyMsg> key;    ///< none for sequences we do not use
+  size_t next = kNeedMore;    ///< position after the sequence
+  std::optional<KeyMsg> key;  ///< none for sequences we do not use
   bool pasteStart = false;
 };
 

@@ -20,9 +20,7 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 /// Whether `kind` is a control byte's own key (ctrl+a, ctrl+@), which is
 /// never further modified by Ctrl or Shift.
-bool isControlKey(tui::KeyKind kind) {
-  return kind >= tui::KeyKind::kCtrlAt && kind <= tui::KeyKind::kCtrlUnderscore;
-}
+bool isControlKey(tui::KeyKind kind) { return kind >= tui::KeyKind::kCtrlAt && kind <= tui::KeyKind::kCtrlUnderscore; }
 
 /// `text` as code points; empty when it is not valid UTF-8.
 std::u32string decodeValid(std::string_view text) {

@@ -27,6 +27,8 @@ struct Case {
   std::vector<std::string> keys;
 };
 
+// Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
+// clang-format off
 const Case kCases[] = {
     // Characters.
     {"ascii letters are one key each", {"ab"}, {"runes 'a'", "runes 'b'"}},
@@ -94,6 +96,7 @@ const Case kCases[] = {
     {"an empty paste gives no key", {"\x1b[200~\x1b[201~"}, {}},
     {"invalid UTF-8 in a paste", {"\x1b[200~a\xffz\x1b[201~"}, {"runes 'a\xef\xbf\xbdz' +paste"}},
 };
+// clang-format on
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -103,6 +106,8 @@ TEST_P(InputParserTest, BytesGiveKeys) {
   InputParser parser;
   std::vector<std::string> got;
   for (const std::string& chunk : GetParam().chunks) {
+    // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
+    // clang-format off
     for (const KeyMsg& k : parser.feed(chunk)) got.push_back(describe(k));
   }
   EXPECT_EQ(got, GetParam().keys);
@@ -119,6 +124,7 @@ TEST(InputParserNamesTest, KeyNamesMatchTheEditingBindings) {
   InputParser parser;
   std::vector<std::string> names;
   for (const KeyMsg& k : parser.feed("\x1b[1;3C\x1b" "b\x1b\x7f\x1b[3;3~\x1b" "d\x1b\x1b")) names.push_back(k.name());
+  // clang-format on
   EXPECT_EQ(names, (std::vector<std::string>{"alt+right", "alt+b", "alt+backspace", "alt+delete", "alt+d", "alt+esc"}));
 }
 

@@ -7,12 +7,12 @@ namespace tui {
 namespace {
 
 constexpr std::array<std::string_view, static_cast<size_t>(KeyKind::kCtrlUnderscore) + 1> kKindNames = {
-    "runes",  "enter",  "esc",    "tab",    "backspace", "delete",  "insert",  "home",    "end",    "pgup",
-    "pgdown", "up",     "down",   "left",   "right",     "f1",      "f2",      "f3",      "f4",     "f5",
-    "f6",     "f7",     "f8",     "f9",     "f10",       "f11",     "f12",     "ctrl+@",  "ctrl+a", "ctrl+b",
-    "ctrl+c", "ctrl+d", "ctrl+e", "ctrl+f", "ctrl+g",    "ctrl+h",  "ctrl+j",  "ctrl+k",  "ctrl+l", "ctrl+n",
-    "ctrl+o", "ctrl+p", "ctrl+q", "ctrl+r", "ctrl+s",    "ctrl+t",  "ctrl+u",  "ctrl+v",  "ctrl+w", "ctrl+x",
-    "ctrl+y", "ctrl+z", "ctrl+\\", "ctrl+]", "ctrl+^",   "ctrl+_",
+    "runes",  "enter",  "esc",     "tab",    "backspace", "delete", "insert", "home",   "end",    "pgup",
+    "pgdown", "up",     "down",    "left",   "right",     "f1",     "f2",     "f3",     "f4",     "f5",
+    "f6",     "f7",     "f8",      "f9",     "f10",       "f11",    "f12",    "ctrl+@", "ctrl+a", "ctrl+b",
+    "ctrl+c", "ctrl+d", "ctrl+e",  "ctrl+f", "ctrl+g",    "ctrl+h", "ctrl+j", "ctrl+k", "ctrl+l", "ctrl+n",
+    "ctrl+o", "ctrl+p", "ctrl+q",  "ctrl+r", "ctrl+s",    "ctrl+t", "ctrl+u", "ctrl+v", "ctrl+w", "ctrl+x",
+    "ctrl+y", "ctrl+z", "ctrl+\\", "ctrl+]", "ctrl+^",    "ctrl+_",
 };
 // One name for every kind: a kind added without its name leaves an empty one
 // (and one more name than kinds does not compile).

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 namespace tui {
 
 Result<std::shared_ptr<MessageQueue>> MessageQueue::create() {

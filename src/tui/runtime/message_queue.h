@@ -46,7 +46,7 @@ class MessageQueue {
   std::condition_variable takenCv_;
   std::deque<Msg> waiting_;
   uint64_t sent_ = 0;   ///< tickets handed out; a sender's ticket is its position
-  uint64_t taken_ = 0;     ///< messages taken so far
+  uint64_t taken_ = 0;  ///< messages taken so far
   bool closed_ = false;
   const WakePipe wake_;
 };

@@ -25,7 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 /// Hide the cursor; bracketed paste on.
 constexpr std::string_view kStartModes = "\x1b[?25l\x1b[?2004h";
 /// Bracketed paste off, every mouse mode off, cursor shown.
@@ -118,18 +117,15 @@ Result<void> Program::run() {
   terminal_.write(kEndModes);
   terminal_.restoreModes();
   switch (ending_) {
-    case Ending::kQuit:
-      return {};
-    case Ending::kInterrupt:
-      return Error{"program was killed: program was interrupted"};
+    case Ending::kQuit: return {};
+    case Ending::kInterrupt: return Error{"program was killed: program was interrupted"};
     case Ending::kPanic:
       // Written after the terminal is restored, so that line feeds return the carriage.
       terminal_.write("Caught panic:\n\n" + panic_.what + "\n\nRestoring terminal...\n\n");
       backtrace_symbols_fd(panic_.stack.data(), static_cast<int>(panic_.stack.size()), STDERR_FILENO);
       return Error{"program was killed: program experienced a panic"};
     case Ending::kError:
-    case Ending::kNone:
-      break;
+    case Ending::kNone: break;
   }
   return Error{error_};
 }
@@ -232,15 +228,11 @@ void Program::readInput() {
 void Program::handleSignals() {
   for (const int sig : signals_.take()) {
     switch (sig) {
-      case SIGINT:
-        ending_ = Ending::kInterrupt;
-        return;
+      case SIGINT: ending_ = Ending::kInterrupt; return;
       // A hang-up ends the run like a terminate request: the terminal's modes
       // are put back for whoever holds it next.
       case SIGTERM:
-      case SIGHUP:
-        ending_ = Ending::kQuit;
-        return;
+      case SIGHUP: ending_ = Ending::kQuit; return;
       case SIGTSTP:
         suspend();
         if (ending_ != Ending::kNone) return;

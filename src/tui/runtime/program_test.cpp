@@ -173,10 +173,11 @@ TEST(ProgramRunTest, EndsWithoutWaitingForRunningCommands) {
   auto gate = std::make_shared<CancellableWait>();
   Recorder model;
   model.onKey = [gate](Recorder&, const KeyMsg& k) -> Cmd {
-    if (k.isTyped("w")) return [gate] {
-      gate->waitFor(std::chrono::hours(1));
-      return Msg(Note{"late"});
-    };
+    if (k.isTyped("w"))
+      return [gate] {
+        gate->waitFor(std::chrono::hours(1));
+        return Msg(Note{"late"});
+      };
     return quit();
   };
   const Outcome out = runOnTerminal(model, [](TestTerminal& t) {
@@ -216,7 +217,9 @@ TEST(ProgramRunTest, AnExceptionFromTheModelEndsTheRunAsAPanic) {
       {"init", [](Recorder& m) { m.onInit = [](Recorder&) -> Cmd { throw std::runtime_error("init failed"); }; },
        "init failed", false},
       {"update",
-       [](Recorder& m) { m.onKey = [](Recorder&, const KeyMsg&) -> Cmd { throw std::runtime_error("update failed"); }; },
+       [](Recorder& m) {
+         m.onKey = [](Recorder&, const KeyMsg&) -> Cmd { throw std::runtime_error("update failed"); };
+       },
        "update failed"},
       {"view",
        [](Recorder& m) {
@@ -243,8 +246,8 @@ TEST(ProgramRunTest, AnExceptionFromTheModelEndsTheRunAsAPanic) {
     });
     EXPECT_EQ(out.error, "program was killed: program experienced a panic");
     EXPECT_TRUE(out.modesRestored);
-    EXPECT_TRUE(endsWith(out.output, std::string(kEnd) + "Caught panic:\r\n\r\n" + c.what +
-                                         "\r\n\r\nRestoring terminal...\r\n\r\n"))
+    EXPECT_TRUE(endsWith(
+        out.output, std::string(kEnd) + "Caught panic:\r\n\r\n" + c.what + "\r\n\r\nRestoring terminal...\r\n\r\n"))
         << out.output;
   }
 }

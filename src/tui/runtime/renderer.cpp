@@ -27,8 +27,8 @@ std::vector<std::string> fitFrame(std::string_view frame, int width, int height)
   return lines;
 }
 
-std::string drawFrame(const std::vector<std::string>& previous, const std::vector<std::string>& next,
-                      int width, bool previousOnScreen) {
+std::string drawFrame(const std::vector<std::string>& previous, const std::vector<std::string>& next, int width,
+                      bool previousOnScreen) {
   std::string out = "\r";
   if (previous.size() > next.size()) {
     // Erase the rows the shorter frame no longer covers, from the first of

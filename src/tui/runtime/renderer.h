@@ -16,8 +16,8 @@ std::vector<std::string> fitFrame(std::string_view frame, int width, int height)
 /// terminal `width` cells wide. Lines equal to the one drawn in their place
 /// are skipped when `previousOnScreen` says the previous lines are still
 /// shown as drawn.
-std::string drawFrame(const std::vector<std::string>& previous, const std::vector<std::string>& next,
-                      int width, bool previousOnScreen = true);
+std::string drawFrame(const std::vector<std::string>& previous, const std::vector<std::string>& next, int width,
+                      bool previousOnScreen = true);
 
 /// The bytes that erase the line the cursor is on and put it at its start.
 inline constexpr std::string_view kEraseLine = "\x1b[2K\r";

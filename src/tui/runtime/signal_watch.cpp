@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 
-
 namespace tui {
 namespace {
 

@@ -41,7 +41,8 @@ Result<void> Terminal::open(int input, int output) {
 }
 
 Result<void> Terminal::enterRawMode() {
-  if (!remembered_ && tcgetattr(input_, &saved_) != 0) return Error{"error entering raw mode: " + support::errnoText(errno)};
+  if (!remembered_ && tcgetattr(input_, &saved_) != 0)
+    return Error{"error entering raw mode: " + support::errnoText(errno)};
   remembered_ = true;
   termios raw = saved_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);

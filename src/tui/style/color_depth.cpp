@@ -26,9 +26,10 @@ ColorDepth terminalColorDepth(const Environment& env, bool isTerminal) {
   }
   if (colorTerm == "yes" || colorTerm == "true") return ColorDepth::kAnsi256;
 
-  constexpr std::array<std::string_view, 6> kTrueColorTerms = {
-      "alacritty", "contour", "rio", "wezterm", "xterm-ghostty", "xterm-kitty"};
-  if (std::find(kTrueColorTerms.begin(), kTrueColorTerms.end(), term) != kTrueColorTerms.end()) return ColorDepth::kTrueColor;
+  constexpr std::array<std::string_view, 6> kTrueColorTerms = {"alacritty", "contour",       "rio",
+                                                               "wezterm",   "xterm-ghostty", "xterm-kitty"};
+  if (std::find(kTrueColorTerms.begin(), kTrueColorTerms.end(), term) != kTrueColorTerms.end())
+    return ColorDepth::kTrueColor;
   if (term == "linux" || term == "xterm") return ColorDepth::kAnsi16;
   if (term.find("256color") != std::string::npos) return ColorDepth::kAnsi256;
   if (term.find("color") != std::string::npos || term.find("ansi") != std::string::npos) {
@@ -54,9 +55,7 @@ Environment processEnvironment() {
   };
 }
 
-ColorDepth detectTerminalColorDepth() {
-  return terminalColorDepth(processEnvironment(), stdoutIsTerminal());
-}
+ColorDepth detectTerminalColorDepth() { return terminalColorDepth(processEnvironment(), stdoutIsTerminal()); }
 
 ColorDepth stylesColorDepth() {
   static std::once_flag once;

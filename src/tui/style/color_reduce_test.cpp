@@ -34,7 +34,8 @@ TEST(ColorReduceTest, GivesTheBarRampCellsAtTheReducedDepths) {
     int last;
     int palette256;
     int ansi16;
-  } runs[] = {{1, 5, 62, 12}, {6, 15, 98, 12}, {16, 21, 134, 13}, {22, 26, 135, 13}, {27, 38, 171, 13}, {39, 40, 207, 13}};
+  } runs[] = {{1, 5, 62, 12},    {6, 15, 98, 12},   {16, 21, 134, 13},
+              {22, 26, 135, 13}, {27, 38, 171, 13}, {39, 40, 207, 13}};
   for (const auto& run : runs) {
     SCOPED_TRACE("cells " + std::to_string(run.first) + " to " + std::to_string(run.last));
     for (int cell = run.first; cell <= run.last; ++cell) {
@@ -52,7 +53,8 @@ TEST(ColorReduceTest, PicksCubeLevelsAtTheirBoundaries) {
   const struct {
     uint8_t channel;
     int level;
-  } cases[] = {{0, 0}, {47, 0}, {48, 1}, {114, 1}, {115, 2}, {154, 2}, {155, 3}, {194, 3}, {195, 4}, {234, 4}, {235, 5}, {255, 5}};
+  } cases[] = {{0, 0},   {47, 0},  {48, 1},  {114, 1}, {115, 2}, {154, 2},
+               {155, 3}, {194, 3}, {195, 4}, {234, 4}, {235, 5}, {255, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE("channel " + std::to_string(c.channel));
     EXPECT_EQ(toPalette256(Rgb{c.channel, 0, 0}), 16 + 36 * c.level);

@@ -84,7 +84,8 @@ void checkTruncation(std::string_view text, int width, bool wellFormed) {
   // Without escape sequences the cut is at the first character that does not fit.
   if (escapes.empty() && kept.size() < chars.size()) {
     size_t next = kept.size();
-    if (tui::stringWidth(kept) + tui::charWidth(support::utf8::decodeReplacingInvalid(chars, next)) <= width) std::abort();
+    if (tui::stringWidth(kept) + tui::charWidth(support::utf8::decodeReplacingInvalid(chars, next)) <= width)
+      std::abort();
   }
 }
 
@@ -126,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every line as wide as the widest text line with the sides around it.
   int width = 0;
   for (const auto& line : textLines) width = std::max(width, tui::stringWidth(line));
-  width += std::max(padding.left, 0) + std::max(padding.right, 0) + std::max(margin.left, 0) +
-           std::max(margin.right, 0);
+  width +=
+      std::max(padding.left, 0) + std::max(padding.right, 0) + std::max(margin.left, 0) + std::max(margin.right, 0);
   for (auto line : lines) {
     if (tui::stringWidth(line) != width) std::abort();
   }

@@ -8,7 +8,9 @@ namespace {
 using D = ColorDepth;
 
 std::string sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
-std::string csi(const std::string& params, const std::string& text) { return "\x1b[" + params + "m" + text + "\x1b[0m"; }
+std::string csi(const std::string& params, const std::string& text) {
+  return "\x1b[" + params + "m" + text + "\x1b[0m";
+}
 
 Color hex(const char* text) { return *Color::parse(text); }
 
@@ -31,11 +33,11 @@ TEST(StyleRenderTest, DrawsTheErrorPanelAsASolidRectangleAtEachDepth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.backgroundParams);
     const auto red = [&](int n) { return csi(c.backgroundParams, sp(n)); };
-    const std::string expected = sp(25) + "\n" +                                                          //
-                                 red(25) + "\n" +                                                         //
-                                 red(2) + csi(c.textParams, "❌ Validation Failed:") + red(2) + "\n" +  //
-                                 red(2) + csi(c.textParams, "bad    file") + red(2) + red(10) + "\n" +    //
-                                 red(25) + "\n" +                                                         //
+    const std::string expected = sp(25) + "\n" +                                                        //
+                                 red(25) + "\n" +                                                       //
+                                 red(2) + csi(c.textParams, "❌ Validation Failed:") + red(2) + "\n" +   //
+                                 red(2) + csi(c.textParams, "bad    file") + red(2) + red(10) + "\n" +  //
+                                 red(25) + "\n" +                                                       //
                                  sp(25);
     EXPECT_EQ(kError.render(text, c.depth), expected) << static_cast<int>(c.depth);
   }

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "support/unique_fd.h"
 #include "support/errno_text.h"
+#include "support/unique_fd.h"
 
 extern char** environ;
 

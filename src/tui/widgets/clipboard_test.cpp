@@ -21,7 +21,8 @@ TEST(ReadClipboardTest, NamesTheReaderThatFailed) {
 TEST(ReadClipboardTest, NamesTheProgramsItDidNotFind) {
   const Result<std::string> read = readClipboard({{"drovix-no-such-reader"}, {"drovix-no-such-reader-2", "-o"}});
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().message(), "no clipboard program found (tried drovix-no-such-reader, drovix-no-such-reader-2)");
+  EXPECT_EQ(read.error().message(),
+            "no clipboard program found (tried drovix-no-such-reader, drovix-no-such-reader-2)");
 }
 
 TEST(ReadClipboardTest, TriesPbpasteFirst) {

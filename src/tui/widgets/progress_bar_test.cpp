@@ -46,7 +46,7 @@ TEST(ProgressBarViewTest, SpreadsTheRampOverTheWholeBar) {
   const auto cells = cellsOf(bar.viewAs(0.5));
   ASSERT_EQ(cells.size(), 40u);
   EXPECT_EQ(cells[0], (Cell{"38;2;90;86;224", "█"}));
-  EXPECT_EQ(cells[10], (Cell{"38;2;139;91;228", "█"}));   // #8b5be4
+  EXPECT_EQ(cells[10], (Cell{"38;2;139;91;228", "█"}));  // #8b5be4
   EXPECT_EQ(cells[19].glyph, "█");
   EXPECT_EQ(cells[20], (Cell{"38;2;96;96;96", "░"}));
   EXPECT_EQ(cells[39], (Cell{"38;2;96;96;96", "░"}));
@@ -63,8 +63,9 @@ TEST(ProgressBarViewTest, RoundsTheFillHalfAwayAndClampsIt) {
   const struct {
     double fraction;
     int filled;
-  } cases[] = {{0, 0},   {0.012, 0},     {0.0125, 1},   {0.5, 20}, {0.5125, 21},
-               {1, 40},  {-0.01, 0},     {1.02, 40},    {std::numeric_limits<double>::quiet_NaN(), 0}};
+  } cases[] = {{0, 0},     {0.012, 0},   {0.0125, 1},
+               {0.5, 20},  {0.5125, 21}, {1, 40},
+               {-0.01, 0}, {1.02, 40},   {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fraction);
     EXPECT_EQ(bar.viewAs(c.fraction), repeat("█", c.filled) + repeat("░", 40 - c.filled));

@@ -33,6 +33,8 @@ struct Key {
 };
 
 /// The special keys the field acts on, and some it must ignore.
+// A table laid out by hand, in columns.
+// clang-format off
 constexpr Key kKeys[] = {
     {KeyKind::kRight},      {KeyKind::kLeft},      {KeyKind::kCtrlF},  {KeyKind::kCtrlB},
     {KeyKind::kRight, tui::kCtrl}, {KeyKind::kLeft, tui::kCtrl}, {KeyKind::kBackspace}, {KeyKind::kDelete},
@@ -42,14 +44,18 @@ constexpr Key kKeys[] = {
     {KeyKind::kCtrlP},      {KeyKind::kCtrlN},     {KeyKind::kEnter},  {KeyKind::kEsc},
     {KeyKind::kCtrlV},      {KeyKind::kInsert},    {KeyKind::kF1},
 };
+// clang-format on
 
 /// Characters that make a difference: word letters for alt+f/b/d, spaces of
 /// several kinds, wide, zero-width and combining characters, control
 /// characters and a byte that is not UTF-8.
+// A table laid out by hand, in columns.
+// clang-format off
 constexpr const char* kCharacters[] = {
     "a", "f", "b", "d", " ", "\u3000", "\u00a0", "\u4e2d", "\U0001f389", "\u0301", "\u200b", "\t", "\n",
     "\x1b", "\x7f", "\xff",
 };
+// clang-format on
 
 class Input {
  public:

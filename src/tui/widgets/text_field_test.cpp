@@ -45,7 +45,7 @@ void runCases(const std::vector<KeysCase>& cases, int limit = 100) {
 }
 
 TEST(TextFieldKeysTest, MoveTheCursorByCharacterAndWord) {
-  runCases({
+  const std::vector<KeysCase> cases = {
       {"typing", {KeyMsg::typed("h"), KeyMsg::typed("i"), KeyMsg::typed(" there")}, "hi there|"},
       {"left and right",
        {KeyMsg::typed("abc"), KeyMsg::special(kLeft), KeyMsg::special(kLeft), KeyMsg::special(kRight)},
@@ -81,11 +81,12 @@ TEST(TextFieldKeysTest, MoveTheCursorByCharacterAndWord) {
       {"alt+b to the start",
        {KeyMsg::typed("one two"), KeyMsg::typed("b", kAlt), KeyMsg::typed("b", kAlt), KeyMsg::typed("b", kAlt)},
        "|one two"},
-  });
+  };
+  runCases(cases);
 }
 
 TEST(TextFieldKeysTest, DeleteByCharacterWordAndLine) {
-  runCases({
+  const std::vector<KeysCase> cases = {
       {"backspace", {KeyMsg::typed("abc"), KeyMsg::special(kBackspace)}, "ab|"},
       {"ctrl+h", {KeyMsg::typed("abc"), KeyMsg::special(kLeft), KeyMsg::special(kCtrlH)}, "a|c"},
       {"backspace at the start", {KeyMsg::typed("abc"), KeyMsg::special(kHome), KeyMsg::special(kBackspace)}, "|abc"},
@@ -114,11 +115,12 @@ TEST(TextFieldKeysTest, DeleteByCharacterWordAndLine) {
       {"ctrl+u",
        {KeyMsg::typed("abcdef"), KeyMsg::special(kLeft), KeyMsg::special(kLeft), KeyMsg::special(kCtrlU)},
        "|ef"},
-  });
+  };
+  runCases(cases);
 }
 
 TEST(TextFieldKeysTest, SuggestionAndOtherKeysChangeNothing) {
-  runCases({
+  const std::vector<KeysCase> cases = {
       {"no suggestions",
        {KeyMsg::typed("ab"), KeyMsg::special(kLeft), KeyMsg::special(kTab), KeyMsg::special(kUp),
         KeyMsg::special(kDown), KeyMsg::special(kCtrlP), KeyMsg::special(kCtrlN)},
@@ -129,29 +131,38 @@ TEST(TextFieldKeysTest, SuggestionAndOtherKeysChangeNothing) {
        "ab|"},
       {"alt with a character inserts it", {KeyMsg::typed("ab"), KeyMsg::typed("x", kAlt)}, "abx|"},
       {"a binding with alt added is no binding",
-       {KeyMsg::typed("ab"), KeyMsg::special(kCtrlB, kAlt), KeyMsg::special(kCtrlU, kAlt), KeyMsg::special(kHome, kAlt)},
+       {KeyMsg::typed("ab"), KeyMsg::special(kCtrlB, kAlt), KeyMsg::special(kCtrlU, kAlt),
+        KeyMsg::special(kHome, kAlt)},
        "ab|"},
-  });
+  };
+  runCases(cases);
 }
 
 TEST(TextFieldKeysTest, InsertsCleanedTextAtTheCursor) {
-  runCases({
+  // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
+  // clang-format off
+  const std::vector<KeysCase> cases = {
       {"in the middle", {KeyMsg::typed("ac"), KeyMsg::special(kLeft), KeyMsg::typed("b")}, "ab|c"},
       {"wide characters", {KeyMsg::typed("日本"), KeyMsg::special(kLeft), KeyMsg::typed("語")}, "日語|本"},
       {"line breaks and tabs become spaces", {KeyMsg::pasted("a\tb\r\nc\n")}, "a b  c |"},
       {"control characters and bad bytes go", {KeyMsg::typed("a\x01\x1b" "b\x7f\u0085\xff" "c\uFFFD")}, "abc|"},
       {"a pasted binding is text", {KeyMsg::pasted("ctrl+w")}, "ctrl+w|"},
-  });
+  };
+  // clang-format on
+  runCases(cases);
 }
 
 TEST(TextFieldKeysTest, StopsAtTheCharacterLimit) {
   const std::string ninetyFive(95, 'x');
-  runCases({
+  // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
+  // clang-format off
+  const std::vector<KeysCase> cases = {
       {"typing past the limit", {KeyMsg::typed("abcd"), KeyMsg::typed("e"), KeyMsg::typed("f")}, "abcde|"},
       {"paste cut to the room", {KeyMsg::typed("ab"), KeyMsg::special(kHome), KeyMsg::pasted("1\t345678")}, "1 3|ab"},
       {"cleaning before cutting", {KeyMsg::typed("a\x01\x02" "bcdefg")}, "abcde|"},
-  },
-           5);
+  };
+  // clang-format on
+  runCases(cases, 5);
   TextField field = focusedField();
   field.setCharLimit(100);
   field.update(KeyMsg::typed(ninetyFive));
@@ -235,13 +246,11 @@ void hideCursor(TextField& field) { field.update(BlinkMsg{field.cursor().id(), f
 TEST(TextFieldViewTest, DrawsThePlaceholderWithTheCursorOnItsFirstCharacter) {
   TextField field = screenField();
   const std::string rest = "ress Enter to enter file path...";
-  EXPECT_EQ(field.view(ColorDepth::kTrueColor),
-            "> \x1b[7mP\x1b[0m\x1b[38;5;240m" + rest + "\x1b[0m" + spaces(15));
+  EXPECT_EQ(field.view(ColorDepth::kTrueColor), "> \x1b[7mP\x1b[0m\x1b[38;5;240m" + rest + "\x1b[0m" + spaces(15));
   EXPECT_EQ(field.view(ColorDepth::kAnsi16), "> \x1b[7mP\x1b[0m\x1b[90m" + rest + "\x1b[0m" + spaces(15));
   EXPECT_EQ(field.view(ColorDepth::kNone), "> P" + rest + spaces(15));
   hideCursor(field);
-  EXPECT_EQ(field.view(ColorDepth::kAnsi256),
-            "> \x1b[38;5;240mP\x1b[0m\x1b[38;5;240m" + rest + "\x1b[0m" + spaces(15));
+  EXPECT_EQ(field.view(ColorDepth::kAnsi256), "> \x1b[38;5;240mP\x1b[0m\x1b[38;5;240m" + rest + "\x1b[0m" + spaces(15));
 }
 
 TEST(TextFieldViewTest, CutsALongPlaceholderWithAnEllipsis) {
