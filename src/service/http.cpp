@@ -21,8 +21,9 @@ namespace {
 /// Bytes of an answer we do not need that are still read, so that the
 /// connection can be reused; past this the transfer is cut short.
 constexpr std::size_t kDrainLimit = 64 * 1024;
-/// Larger upload blocks than libcurl's default keep a fast link busy; past
-/// 256 KiB memory grew and time did not fall (bench/README.md).
+/// Larger upload blocks than libcurl's default keep a fast link busy; 64 and
+/// 128 KiB were slower, and 512 KiB takes memory past curl's + 2 MiB
+/// (bench/README.md).
 constexpr long kUploadBufferSize = 256 * 1024;
 
 /// A redirect's header; libcurl follows one in an answer of a redirect status.
