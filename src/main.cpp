@@ -16,6 +16,7 @@
 #include "screen/upload_screen.h"
 #include "service/key_check.h"
 #include "service/upload.h"
+#include "support/write_all.h"
 #include "tui/runtime/program.h"
 #include "tui/style/color_depth.h"
 #include "validator/validator.h"
@@ -109,17 +110,6 @@ bool endsInsideALine(int fd, const std::string& path) {
   return inside;
 }
 
-/// Writes all of `text` to `fd`: false with errno set when it cannot.
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 /// In a GitHub Actions step (GITHUB_OUTPUT names the step's output file),
 /// hands the share URL to later steps as the output "share_url". The URL
 /// comes from the network: made harmless, it stays on its one line and
@@ -137,7 +127,7 @@ void publishShareUrl(const std::string& shareUrl) {
   const int fd = *opened;
   const std::string line =
       (endsInsideALine(fd, outputFile) ? "\n" : "") + std::string("share_url=") + harmless(shareUrl) + "\n";
-  bool written = writeAll(fd, line);
+  bool written = support::writeAll(fd, line);
   int cause = errno;
   if (::close(fd) != 0 && written) {
     written = false;

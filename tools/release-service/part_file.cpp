@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "support/write_all.h"
 
 namespace drovix::release_service {
 
@@ -12,16 +12,7 @@ PartFile::PartFile(const std::filesystem::path& path)
 
 PartFile::~PartFile() { close(); }
 
-bool PartFile::write(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool PartFile::write(const char* data, size_t size) { return support::writeAll(fd_, {data, size}); }
 
 bool PartFile::close() {
   if (fd_ < 0) return false;
