@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,10 +14,6 @@
 namespace drovix::release_service::test_support {
 
 RunningService::RunningService(Setup setup) {
-  std::string dir = (std::filesystem::temp_directory_path() / "release-service-test-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) throw std::runtime_error("cannot make a storage directory");
-  storage_ = dir;
-
   auto listener = listenOn("127.0.0.1", 0);
   if (!listener.ok()) throw std::runtime_error(listener.error().message());
   port_ = listener->port;
@@ -31,7 +26,7 @@ RunningService::RunningService(Setup setup) {
   settings.urlTtlSeconds = kTtl;
   settings.maxFileSize = setup.maxFileSize;
   settings.now = [this] { return now_.load(); };
-  store_ = std::make_unique<UploadStore>(storage_);
+  store_ = std::make_unique<UploadStore>(storage_.path());
   service_ = std::make_unique<ReleaseService>(settings, ApiKeys({kKey, "second-key"}), *store_, UrlSigner());
 
   HttpServer::Settings http;
@@ -51,11 +46,9 @@ RunningService::RunningService(Setup setup) {
   server_ = std::move(*server);
 }
 
-RunningService::~RunningService() {
-  server_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(storage_, ec);
-}
+// The server stops first: its callbacks write to the log, which, declared
+// after it, would otherwise be gone before it.
+RunningService::~RunningService() { server_.reset(); }
 
 std::vector<std::string> RunningService::logLines(size_t count) const {
   std::unique_lock lock(mutex_);

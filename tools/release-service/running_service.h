@@ -12,6 +12,7 @@
 #include "client_deadlines.h"
 #include "http_server.h"
 #include "service.h"
+#include "test_helpers.h"
 #include "upload_store.h"
 
 namespace drovix::release_service::test_support {
@@ -37,14 +38,14 @@ class RunningService {
 
   int port() const { return port_; }
   std::string origin() const { return origin_; }
-  std::filesystem::path storage() const { return storage_; }
+  std::filesystem::path storage() const { return storage_.path(); }
   void setNow(std::int64_t seconds) { now_ = seconds; }
   /// The log lines once there are `count` of them (a line is written just
   /// after its answer has gone), or as many as came within 30 s.
   std::vector<std::string> logLines(size_t count) const;
 
  private:
-  std::filesystem::path storage_;
+  drovix::test_support::ScratchDirectory storage_{"release-service-test-"};
   std::atomic<std::int64_t> now_{kStart};
   std::unique_ptr<UploadStore> store_;
   std::unique_ptr<ReleaseService> service_;
