@@ -1,6 +1,5 @@
 #include "tui/style/hsluv.h"
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -11,12 +10,12 @@ namespace tui {
 namespace {
 
 // HSLuv's own sRGB matrices and white point, as its definition states them.
-constexpr std::array<std::array<double, 3>, 3> kXyzToRgb = {{
+constexpr Matrix3 kXyzToRgb = {{
     {3.240969941904521, -1.537383177570093, -0.498610760293},
     {-0.96924363628087, 1.87596750150772, 0.041555057407175},
     {0.055630079696993, -0.20397695888897, 1.056971514242878},
 }};
-constexpr std::array<std::array<double, 3>, 3> kRgbToXyz = {{
+constexpr Matrix3 kRgbToXyz = {{
     {0.41239079926595, 0.35758433938387, 0.18048078840183},
     {0.21263900587151, 0.71516867876775, 0.072192315360733},
     {0.019330818715591, 0.11919477979462, 0.95053215224966},
@@ -51,12 +50,7 @@ double maxChroma(double l, double h) {
 }  // namespace
 
 Hsluv toHsluv(Rgb c) {
-  const std::array<double, 3> rgb = {srgbToLinear(c.r), srgbToLinear(c.g), srgbToLinear(c.b)};
-  std::array<double, 3> xyz{};
-  for (size_t i = 0; i < 3; ++i) {
-    xyz[i] = kRgbToXyz[i][0] * rgb[0] + kRgbToXyz[i][1] * rgb[1] + kRgbToXyz[i][2] * rgb[2];
-  }
-  const auto [x, y, z] = xyz;
+  const auto [x, y, z] = times(kRgbToXyz, linearRgb(c));
 
   const double l = y <= kEpsilon ? y * kKappa : 116 * std::cbrt(y) - 16;
   if (l < 1e-8) return {0, 0, 0};

@@ -1,6 +1,5 @@
 #include "tui/style/luv.h"
 
-#include <array>
 #include <cmath>
 
 #include "tui/style/srgb.h"
@@ -10,12 +9,12 @@ namespace {
 
 // sRGB's primaries and D65 white, to seven places (HSLuv keeps its own
 // longer figures, and its hues depend on them).
-constexpr std::array<std::array<double, 3>, 3> kRgbToXyz = {{
+constexpr Matrix3 kRgbToXyz = {{
     {0.4124564, 0.3575761, 0.1804375},
     {0.2126729, 0.7151522, 0.0721750},
     {0.0193339, 0.1191920, 0.9503041},
 }};
-constexpr std::array<std::array<double, 3>, 3> kXyzToRgb = {{
+constexpr Matrix3 kXyzToRgb = {{
     {3.2404542, -1.5371385, -0.4985314},
     {-0.9692660, 1.8760108, 0.0415560},
     {0.0556434, -0.2040259, 1.0572252},
@@ -27,20 +26,13 @@ constexpr double kWhiteZ = 1.08883;
 constexpr double kEpsilon = 216.0 / 24389.0;
 constexpr double kKappa = 24389.0 / 27.0;
 
-std::array<double, 3> times(const std::array<std::array<double, 3>, 3>& m, const std::array<double, 3>& v) {
-  std::array<double, 3> out{};
-  for (size_t i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-  return out;
-}
-
 double whiteU() { return 4 * kWhiteX / (kWhiteX + 15 * kWhiteY + 3 * kWhiteZ); }
 double whiteV() { return 9 * kWhiteY / (kWhiteX + 15 * kWhiteY + 3 * kWhiteZ); }
 
 }  // namespace
 
 Luv toLuv(Rgb c) {
-  const std::array<double, 3> rgb = {srgbToLinear(c.r), srgbToLinear(c.g), srgbToLinear(c.b)};
-  const auto [x, y, z] = times(kRgbToXyz, rgb);
+  const auto [x, y, z] = times(kRgbToXyz, linearRgb(c));
 
   const double yr = y / kWhiteY;
   const double l = yr <= kEpsilon ? kKappa * yr : 116 * std::cbrt(yr) - 16;
