@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-struct stat;
-
 #include "base/result.h"
+
+struct stat;
 
 namespace drovix {
 

@@ -88,12 +88,17 @@ struct Transfer {
   bool redirectedToGet = false;  // the upload was sent on as a GET
   int socketError = 0;           // why the last connection's socket could not be made
 
+  /// The status of the answer being read (0 before one arrives).
+  long status() const {
+    long code = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+  }
+
   static size_t write(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const size_t n = size * count;
-    long status = 0;
-    curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (t.expected->body != AcceptedBody::kKeep && isAccepted(*t.expected, status)) {
+    if (t.expected->body != AcceptedBody::kKeep && isAccepted(*t.expected, t.status())) {
       t.drained += n;
       if (t.drained > kDrainLimit) {
         t.cutShort = true;
@@ -123,8 +128,7 @@ struct Transfer {
       t.response.cut = false;
       t.drained = 0;
     } else if (line.size() > kLocation.size() && strncasecmp(line.data(), kLocation.data(), kLocation.size()) == 0) {
-      long status = 0;
-      curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+      const long status = t.status();
       t.redirecting = isRedirect(status);
       // libcurl follows a 303 with a GET, which carries no body.
       if (status == 303 && t.file) t.redirectedToGet = true;
@@ -142,11 +146,10 @@ struct Transfer {
   /// and that body is not wanted.
   bool skipsBody() const {
     if (expected->body != AcceptedBody::kSkip || redirecting) return false;
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    const long code = status();
     curl_off_t length = -1;  // unknown (chunked, or up to the connection's end)
     curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    return isAccepted(*expected, status) && length != 0 && status != 204 && status != 304;
+    return isAccepted(*expected, code) && length != 0 && code != 204 && code != 304;
   }
 
   /// Why the transfer failed with `rc`, in words that fit what happened where
@@ -413,7 +416,7 @@ Result<HttpResponse> HttpClient::Impl::outcome(const HttpRequest& request, const
   // the server gave to the part it got.
   if (failed && (!t.bodySent.ok() || !t.answered())) return noAnswer(request, expected, cause);
   HttpResponse& response = t.response;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+  response.status = t.status();
   // Status 0: what answered was not the server (a proxy refusing the tunnel
   // is reported by libcurl's text); never shown as the server's answer.
   if (response.status == 0) return noAnswer(request, expected, cause);

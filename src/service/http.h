@@ -60,7 +60,6 @@ class HttpRequest {
   BodyProgress progress_;
 };
 
-/// What a request expects of its answer, and how its failures read.
 /// What becomes of an accepted answer's body.
 enum class AcceptedBody {
   kKeep,   ///< read into the response
@@ -68,6 +67,7 @@ enum class AcceptedBody {
   kSkip,   ///< not waited for: the answer is decided by its status, and the connection is closed
 };
 
+/// What a request expects of its answer, and how its failures read.
 struct ExpectedAnswer {
   std::vector<long> accepted;  ///< the statuses that count as success
   std::string noAnswerPrefix;  ///< no answer: "<prefix>: <Method> \"<address>\": <cause>"
