@@ -9,10 +9,13 @@ namespace {
 
 using support::appendHexEscape;
 
-/// C1 controls (U+009B acts as CSI) and the bidirectional embeddings,
-/// overrides and isolates, which make text read in another order than it is.
+/// C1 controls (U+009B acts as CSI); every bidirectional control (the
+/// marks, embeddings, overrides and isolates), which make text read in
+/// another order than it is; the line and paragraph separators, which some
+/// viewers break a line at; and the byte order mark, which shows as nothing.
 bool isHiddenControl(char32_t c) {
-  return (c >= 0x80 && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+  return (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x2028 && c <= 0x202e) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
 }
 
 }  // namespace
