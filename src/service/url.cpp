@@ -54,6 +54,40 @@ size_t jsonEscapeEnd(std::string_view text, size_t pos, char32_t c) {
   return pair ? pos + 12 : std::string_view::npos;
 }
 
+/// The value of digit `c` in `base` (10 or 16, either case), or -1.
+int digitValue(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = support::asciiLower(c);
+  return base == 16 && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+/// Where an HTML character reference to code point `c` at `pos` ends, or
+/// npos: decimal ("&#97;") or hexadecimal ("&#x61;", either case), with any
+/// leading zeros and with or without the closing ";", as browsers read
+/// them; or the name HTML gives the characters it escapes ("&amp;").
+size_t htmlReferenceEnd(std::string_view text, size_t pos, char32_t c) {
+  if (pos >= text.size() || text[pos] != '&') return std::string_view::npos;
+  struct Named {
+    char32_t c;
+    std::string_view spelling;
+  };
+  static constexpr Named kNamed[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&apos;"}};
+  for (const Named& named : kNamed) {
+    if (named.c == c && text.substr(pos).starts_with(named.spelling)) return pos + named.spelling.size();
+  }
+  size_t i = pos + 1;
+  if (i >= text.size() || text[i++] != '#') return std::string_view::npos;
+  const int base = i < text.size() && support::asciiLower(text[i]) == 'x' ? 16 : 10;
+  if (base == 16) ++i;
+  const size_t digitsStart = i;
+  char32_t value = 0;
+  for (int digit; i < text.size() && (digit = digitValue(text[i], base)) >= 0; ++i) {
+    value = std::min<char32_t>(value * base + digit, 0x110000);  // past the last code point stays past it
+  }
+  if (i == digitsStart || value != c) return std::string_view::npos;
+  return i < text.size() && text[i] == ';' ? i + 1 : i;
+}
+
 /// Where one byte of a secret, as it is or percent-encoded, ends at `pos`, or npos.
 size_t byteEnd(std::string_view text, size_t pos, unsigned char byte) {
   if (pos < text.size() && static_cast<unsigned char>(text[pos]) == byte) return pos + 1;
@@ -63,14 +97,19 @@ size_t byteEnd(std::string_view text, size_t pos, unsigned char byte) {
 }
 
 /// Where `secret` ends when it is spelt at `pos` in any of the ways servers
-/// echo text: as it is, each character JSON-escaped, each byte
-/// percent-encoded (either hex case), or a mix of these; npos when not.
+/// echo text: as it is, each character JSON-escaped or as an HTML character
+/// reference, each byte percent-encoded (either hex case), or a mix of
+/// these; npos when not.
 size_t secretEnd(std::string_view text, size_t pos, std::string_view secret) {
   for (size_t s = 0; s < secret.size();) {
     const support::utf8::Char c = support::utf8::decodeStrict(secret, s);
     const size_t length = c.length == 0 ? 1 : c.length;
-    if (const size_t end = c.length == 0 ? std::string_view::npos : jsonEscapeEnd(text, pos, c.codePoint);
-        end != std::string_view::npos) {
+    size_t end = std::string_view::npos;
+    if (c.length != 0) {
+      end = jsonEscapeEnd(text, pos, c.codePoint);
+      if (end == std::string_view::npos) end = htmlReferenceEnd(text, pos, c.codePoint);
+    }
+    if (end != std::string_view::npos) {
       pos = end;
     } else {
       for (size_t b = s; b < s + length && pos != std::string_view::npos; ++b) {
