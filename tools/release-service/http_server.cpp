@@ -33,6 +33,10 @@ MHD_Result collectField(void* fields, MHD_ValueKind, const char* name, const cha
   return MHD_YES;
 }
 
+// From libmicrohttpd 1.0 on, every answer of MHD_get_connection_info for a
+// connection lives in one place that the next call overwrites: each value is
+// copied out at once, and no pointer to it is kept.
+
 Request readHead(MHD_Connection* connection, const char* url, const char* method) {
   Request request{method, url, "", {}, {}};
   MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectField, &request.headers);
@@ -41,6 +45,18 @@ Request readHead(MHD_Connection* connection, const char* url, const char* method
     request.remoteAddress = numericHost(info->client_addr);
   }
   return request;
+}
+
+/// The watch's record of the connection, as onConnection stored it.
+ConnectionWatch::Connection* watched(MHD_Connection* connection) {
+  const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionWatch::Connection*>(info->socket_context) : nullptr;
+}
+
+/// The descriptor of the connection's socket.
+int socketOf(MHD_Connection* connection) {
+  const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  return info ? info->connect_fd : -1;
 }
 
 /// A response that sends a regular file from its first byte; null when it cannot be opened.
@@ -145,9 +161,13 @@ class HttpServer::Callbacks {
   static void onConnection(void* serverPointer, MHD_Connection* connection, void** context,
                            MHD_ConnectionNotificationCode code) {
     auto& watch = static_cast<HttpServer*>(serverPointer)->watch_;
+    // The watch may shut a socket down until closed() returns. libmicrohttpd
+    // reports the close before it closes the socket (so read in the sources of
+    // 0.9.75 and 1.0.1: MHD_cleanup_connections, and new_connection_process_
+    // when it gives up on a connection it has reported), so the watch never
+    // touches a descriptor number that has passed to another file.
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      *context = watch.opened(info->connect_fd);
+      *context = watch.opened(socketOf(connection));
     } else if (*context) {
       watch.closed(static_cast<ConnectionWatch::Connection*>(*context));
       *context = nullptr;
@@ -159,9 +179,8 @@ class HttpServer::Callbacks {
                             const char* data, size_t* size, void** state) {
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
-      const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-      exchange = new Exchange{readHead(connection, url, method), nullptr,
-                              static_cast<ConnectionWatch::Connection*>(info->socket_context)};
+      ConnectionWatch::Connection* watchedConnection = watched(connection);
+      exchange = new Exchange{readHead(connection, url, method), nullptr, watchedConnection};
       *state = exchange;
       server.watch_.headArrived(exchange->connection);
       Handling handling = server.handler_(exchange->request);
