@@ -50,12 +50,13 @@ TEST_F(FaultsTest, ConnectionClosedDuringTheUploadFailsTheUpload) {
   EXPECT_EQ(service.requests().size(), 2u) << "no release after a failed upload";
 }
 
-TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUpload) {
+TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUploadAtOnce) {
   // Far more than the socket buffers hold, so that most of it is still to be
   // read from the file when the host has taken the first piece.
   const std::string build = kApk + std::string(32 << 20, 'b');
   writeFile("big.apk", build);
-  RawPeer peer("127.0.0.1", [&build](int fd, RawPeer& p) {
+  std::atomic<size_t> takenAfterTheChange{0};
+  RawPeer peer("127.0.0.1", [&build, &takenAfterTheChange](int fd, RawPeer& p) {
     p.readHead(fd);
     p.readSome(fd, 100000);
     {
@@ -63,7 +64,8 @@ TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUpload) {
       file.seekp(1000);
       file << "rewritten in place";
     }
-    if (p.readSome(fd, build.size() - 100000) == build.size() - 100000) {
+    takenAfterTheChange = p.readSome(fd, build.size() - 100000);
+    if (takenAfterTheChange == build.size() - 100000) {
       const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
       ::send(fd, ok.data(), ok.size(), 0);
     }
@@ -77,6 +79,46 @@ TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUpload) {
       "/up\": big.apk changed while it was being sent";
   EXPECT_EQ(lastLog(r), expected) << r.err;
   EXPECT_EQ(service.requests().size(), 2u) << "no release of a build that arrived as a mix of two";
+  // What the socket buffers held when the file changed still arrives; no
+  // piece read from the file after it does.
+  EXPECT_LT(takenAfterTheChange, build.size() / 2) << "the change stops the upload, not only its last piece";
+}
+
+TEST_F(FaultsTest, ABuildRenamedLinkedMadeReadOnlyOrRemovedWhileItIsSentStillUploads) {
+  const std::string build = kApk + std::string(32 << 20, 'b');
+  struct Case {
+    std::string name;
+    std::function<void()> change;  // touches no byte of the build
+  };
+  const Case cases[] = {
+      {"renamed", [] { fs::rename("big.apk", "moved.apk"); }},
+      {"made read-only", [] { fs::permissions("big.apk", fs::perms::owner_read); }},
+      {"hard-linked", [] { fs::create_hard_link("big.apk", "linked.apk"); }},
+      {"removed", [] { fs::remove("big.apk"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("big.apk", build);
+    std::atomic<size_t> taken{0};
+    RawPeer peer("127.0.0.1", [&](int fd, RawPeer& p) {
+      p.readHead(fd);
+      size_t got = p.readSome(fd, 100000);
+      c.change();
+      got += p.readSome(fd, build.size() - 100000);
+      taken = got;
+      if (got == build.size()) {
+        const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        ::send(fd, ok.data(), ok.size(), 0);
+      }
+    });
+    FakeReleaseService service;
+    service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
+    ProgramResult r = run(service.baseUrl(), {"big.apk"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lastLog(r), "🎉 Upload complete!");
+    EXPECT_EQ(taken, build.size());
+    for (const char* name : {"big.apk", "moved.apk", "linked.apk"}) fs::remove(name);
+  }
 }
 
 TEST_F(FaultsTest, AnAcceptedUploadAnswerWhoseBodyStallsDoesNotHoldTheRun) {
@@ -115,6 +157,63 @@ std::unique_ptr<RawPeer> serviceAnsweringSignedUrlWith(const std::string& signed
       return;
     }
   });
+}
+
+/// A release service that is also the upload host, on a raw socket: every
+/// request is answered as the service would, on a kept connection, but the
+/// one whose request line starts with `fault`, which gets `faultBytes` and
+/// then the connection's end.
+std::unique_ptr<RawPeer> serviceFailingOneRequest(const std::string& fault, const std::string& faultBytes) {
+  return std::make_unique<RawPeer>("127.0.0.1", [fault, faultBytes](int fd, RawPeer& p) {
+    for (std::string head = p.readHead(fd); !head.empty(); head = p.readHead(fd)) {
+      const size_t length = head.find("Content-Length: ");
+      p.readSome(fd, length == std::string::npos ? 0 : std::stoul(head.substr(length + 16)));
+      if (startsWith(head, fault)) {
+        ::send(fd, faultBytes.data(), faultBytes.size(), 0);
+        return;
+      }
+      std::string body;
+      if (startsWith(head, "POST " + kSignedUrlRoute + " "))
+        body = R"({"url":")" + p.url("/up?sig=s3cr3t") + R"(","id":"i"})";
+      if (startsWith(head, "POST " + kBase + "/apiKey/release ")) body = R"({"url":"https://share.example/s/1"})";
+      const std::string answer =
+          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      ::send(fd, answer.data(), answer.size(), 0);
+    }
+  });
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(FaultsTest, ARequestWhoseConnectionEndsUnansweredFailsAndIsNeverSentAgain) {
+  const std::string closed = "the connection was closed before an answer came";
+  struct Case {
+    std::string name, fault, faultBytes, lastLogStart, cause;
+  };
+  const Case cases[] = {
+      {"signed URL", "POST " + kSignedUrlRoute + " ", "", "Upload failed: failed to get signed URL: Post ", closed},
+      {"upload", "PUT /up", "", "Upload failed: upload to signed URL failed: Put ", closed},
+      {"release", "POST " + kBase + "/apiKey/release ", "", "Upload failed: release API failed: Post ", closed},
+      {"key check, after an interim answer", "GET " + kBase + "/apiKey/healthCheck", "HTTP/1.1 102 Processing\r\n\r\n",
+       "API key invalid: request error: Get ",
+       "the connection ended after an interim answer (102), before the final one"},
+      {"upload, after an interim answer", "PUT /up", "HTTP/1.1 100 Continue\r\n\r\n",
+       "Upload failed: upload to signed URL failed: Put ",
+       "the connection ended after an interim answer (100), before the final one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto peer = serviceFailingOneRequest(c.fault, c.faultBytes);
+    ProgramResult r = run(peer->url(kBase), {"builds/app.apk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(startsWith(lastLog(r), c.lastLogStart + "\"" + peer->url(""))) << r.err;
+    EXPECT_TRUE(lastLog(r).ends_with("\": " + c.cause)) << r.err;
+    EXPECT_EQ(occurrences(peer->received(), c.fault), 1u) << "sent once, on its own connection";
+  }
 }
 
 TEST_F(FaultsTest, SignedUrlAnswersThatCannotBeReadSaySo) {
@@ -422,6 +521,7 @@ TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
     std::string body;
     int wantStatus;
     std::string lastLog;
+    std::string shareUrlLine = {};  // after a success
   };
   // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
   // clang-format off
@@ -432,7 +532,11 @@ TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
        R"({"url":")" + uploadUrl + R"(\r\n2026/01/01 00:00:00 🎉 Upload complete!","id":"i"})", 1,
        "Upload failed: parse \"" + uploadUrl + "\\x0d\\n2026/01/01 00:00:00 🎉 Upload complete!\": invalid control character in URL"},
       {"share URL with a line feed", "POST " + kBase + "/apiKey/release", 200,
-       R"({"url":"https://share.example/s/1\n2026/01/01 00:00:00 Upload failed: nothing"})", 0, "🎉 Upload complete!"},
+       R"({"url":"https://share.example/s/1\n2026/01/01 00:00:00 Upload failed: nothing"})", 0, "🎉 Upload complete!",
+       "Shareable URL: https://share.example/s/1\\n2026/01/01 00:00:00 Upload failed: nothing"},
+      {"share URL with a line separator and bidirectional marks", "POST " + kBase + "/apiKey/release", 200,
+       R"({"url":"https://share.example/s/tok\u2028FAKE 2026/12/17 00:00:00 \u200f\u061c\ufeff"})", 0, "🎉 Upload complete!",
+       "Shareable URL: https://share.example/s/tok\\u2028FAKE 2026/12/17 00:00:00 \\u200f\\u061c\\ufeff"},
       {"bidirectional override and a raw CSI byte", "GET " + kBase + "/apiKey/healthCheck", 401,
        "user \xe2\x80\xae" "gpj.exe \x9b" "2J end", 1, "API key invalid: server rejected key (401): user \\u202egpj.exe \\x9b2J end"},
   };
@@ -449,7 +553,7 @@ TEST_F(FaultsTest, EachLogEntryIsOneLineWhateverTheServerSends) {
     EXPECT_TRUE(onlyHarmlessBytes(r.err));
     if (c.wantStatus == 0) {
       ASSERT_EQ(log.size(), 6u) << r.err;
-      EXPECT_EQ(log[4], "Shareable URL: https://share.example/s/1\\n2026/01/01 00:00:00 Upload failed: nothing");
+      EXPECT_EQ(log[4], c.shareUrlLine);
     }
   }
 }

@@ -46,9 +46,9 @@ Result<std::size_t> ReadOnlyFile::read(char* buffer, std::size_t size) {
 ReadOnlyFile::State ReadOnlyFile::stateOf(const struct stat& info) {
   const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
 #ifdef __APPLE__
-  return {info.st_size, nanoseconds(info.st_mtimespec), nanoseconds(info.st_ctimespec)};
+  return {info.st_size, nanoseconds(info.st_mtimespec)};
 #else
-  return {info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+  return {info.st_size, nanoseconds(info.st_mtim)};
 #endif
 }
 
@@ -56,6 +56,12 @@ Result<bool> ReadOnlyFile::changedSinceOpen() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
   return !(stateOf(info) == opened_);
+}
+
+Result<std::int64_t> ReadOnlyFile::sizeNow() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
+  return std::int64_t{info.st_size};
 }
 
 Status ReadOnlyFile::rewind() {

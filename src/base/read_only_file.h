@@ -34,10 +34,16 @@ class ReadOnlyFile {
   std::int64_t size() const { return opened_.size; }
   /// Back to the first byte.
   Status rewind();
-  /// Whether the file is no longer as it was when opened: its size, its
-  /// modification time or its change time differs. A file rewritten in place
-  /// keeps its identity and its size; only the times tell.
+  /// Whether the file's contents are no longer as they were when opened, as
+  /// far as the system tells without reading them: its size or its
+  /// modification time differs. A write moves the modification time; a
+  /// rename, a new link, an unlink or new permissions move only the change
+  /// time, and change no byte. A write through a shared memory mapping may
+  /// move neither for a while (until the system writes the page back), so
+  /// it can go unseen.
   Result<bool> changedSinceOpen() const;
+  /// Size in bytes now.
+  Result<std::int64_t> sizeNow() const;
   const std::string& path() const { return path_; }
 
  private:
@@ -45,7 +51,6 @@ class ReadOnlyFile {
   struct State {
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
     friend bool operator==(const State&, const State&) = default;
   };
   static State stateOf(const struct stat& info);

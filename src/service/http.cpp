@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "service/connection_pool.h"
+#include "service/session_cache.h"
 #include "service/sockets.h"
 #include "service/url.h"
 #include "support/ascii.h"
@@ -18,9 +18,6 @@ namespace drovix {
 
 namespace {
 
-/// Bytes of an answer we do not need that are still read, so that the
-/// connection can be reused; past this the transfer is cut short.
-constexpr std::size_t kDrainLimit = 64 * 1024;
 /// Larger upload blocks than libcurl's default keep a fast link busy; 64 and
 /// 128 KiB were slower, and 512 KiB takes memory past curl's + 2 MiB
 /// (bench/README.md).
@@ -73,10 +70,10 @@ struct Transfer {
   CURL* handle = nullptr;
   const ExpectedAnswer* expected = nullptr;
   HttpResponse response;
-  std::size_t drained = 0;
   bool cutShort = false;     // we stopped reading an answer on purpose
-  bool headersDone = false;  // the header block of the latest answer is complete
+  bool headersDone = false;  // the header block of the latest final answer is complete
   bool redirecting = false;  // the latest answer sends us elsewhere
+  long interimStatus = 0;    // the latest informational (1xx) answer, which promises another
 
   ReadOnlyFile* file = nullptr;
   std::int64_t length = 0;
@@ -98,14 +95,6 @@ struct Transfer {
   static size_t write(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const size_t n = size * count;
-    if (t.expected->body != AcceptedBody::kKeep && isAccepted(*t.expected, t.status())) {
-      t.drained += n;
-      if (t.drained > kDrainLimit) {
-        t.cutShort = true;
-        return 0;
-      }
-      return n;
-    }
     std::string& body = t.response.body;
     if (n > kMaxAnswerBytes - body.size()) {
       body.append(data, kMaxAnswerBytes - body.size());
@@ -126,13 +115,16 @@ struct Transfer {
       t.redirecting = false;
       t.response.body.clear();
       t.response.cut = false;
-      t.drained = 0;
     } else if (line.size() > kLocation.size() && strncasecmp(line.data(), kLocation.data(), kLocation.size()) == 0) {
       const long status = t.status();
       t.redirecting = isRedirect(status);
       // libcurl follows a 303 with a GET, which carries no body.
       if (status == 303 && t.file) t.redirectedToGet = true;
     } else if (line == "\r\n" || line == "\n") {
+      if (const long status = t.status(); status >= 100 && status < 200) {
+        t.interimStatus = status;  // the final answer is still to come
+        return size * count;
+      }
       t.headersDone = true;
       if (t.skipsBody()) {
         t.cutShort = true;
@@ -165,6 +157,15 @@ struct Transfer {
                (socketError == ENFILE ? " in system)" : ")");
       }
     }
+    if (!answered()) {
+      // Nothing is sent again on another connection, so a connection that
+      // ends before the final answer fails the request, and says so.
+      if (interimStatus != 0 && rc != CURLE_OPERATION_TIMEDOUT) {
+        return "the connection ended after an interim answer (" + std::to_string(interimStatus) +
+               "), before the final one";
+      }
+      if (rc == CURLE_GOT_NOTHING) return "the connection was closed before an answer came";
+    }
     return errorText[0] ? errorText : curl_easy_strerror(rc);
   }
 
@@ -185,25 +186,36 @@ struct Transfer {
       return CURL_READFUNC_ABORT;
     }
     if (*got == 0) {
-      // The file ended early (it shrank): the server would wait
-      // for the missing bytes until the time-out.
-      t.bodySent =
-          Error("http: ContentLength=" + std::to_string(t.length) + " with Body length " + std::to_string(t.sent));
+      t.bodySent = t.shortBody(t.sent);
+      return CURL_READFUNC_ABORT;
+    }
+    // A piece goes only if the file is still as it was: one rewritten in
+    // place meanwhile would arrive as a mix of two. Asked after each read,
+    // so that a change stops the upload at once rather than at its end.
+    Result<bool> changed = t.file->changedSinceOpen();
+    if (!changed.ok() || *changed) {
+      t.bodySent = changed.ok() ? t.changedBody(t.sent + static_cast<std::int64_t>(*got)) : changed.error();
       return CURL_READFUNC_ABORT;
     }
     t.joinedWrites.start();
-    if (t.sent + static_cast<std::int64_t>(*got) == t.length) {
-      // The last piece goes only if every byte before it was the file as it
-      // was: one rewritten in place meanwhile would arrive as a mix of two.
-      Result<bool> changed = t.file->changedSinceOpen();
-      if (!changed.ok() || *changed) {
-        t.bodySent = changed.ok() ? Error(t.file->path() + " changed while it was being sent") : changed.error();
-        return CURL_READFUNC_ABORT;
-      }
-    }
     t.sent += static_cast<std::int64_t>(*got);
     if (t.sent == t.length) t.joinedWrites.stop();  // the last piece goes at once
     return *got;
+  }
+
+  /// The file ended after `read` bytes, short of the declared length (it
+  /// shrank): the server would wait for the missing bytes until the time-out.
+  Error shortBody(std::int64_t read) const {
+    return Error("http: ContentLength=" + std::to_string(length) + " with Body length " + std::to_string(read));
+  }
+
+  /// Why the body stops after `read` bytes of a file that changed: short,
+  /// when it now ends before the declared length, as a reader going on to
+  /// its end would find; otherwise changed.
+  Error changedBody(std::int64_t read) const {
+    const Result<std::int64_t> sizeNow = file->sizeNow();
+    if (sizeNow.ok() && *sizeNow < length) return shortBody(std::max(read, *sizeNow));
+    return Error(file->path() + " changed while it was being sent");
   }
 
   /// Called once the connection for a request is ready, new or reused.
@@ -227,6 +239,8 @@ struct Transfer {
     return 0;
   }
 
+  /// Back to the body's first byte, for a redirect that keeps the method
+  /// (307, 308): the new address is asked on a new connection.
   static int seek(void* self, curl_off_t offset, int origin) {
     auto& t = *static_cast<Transfer*>(self);
     if (offset != 0 || origin != SEEK_SET || !t.file->rewind().ok()) return CURL_SEEKFUNC_CANTSEEK;
@@ -306,9 +320,9 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : impl_(std::make_unique<Impl>()) {
-  CURLSH* pool = connectionPool();  // initialises libcurl before the first handle
+  CURLSH* cache = sessionCache();  // initialises libcurl before the first handle
   impl_->handle = curl_easy_init();
-  curl_easy_setopt(impl_->handle, CURLOPT_SHARE, pool);
+  curl_easy_setopt(impl_->handle, CURLOPT_SHARE, cache);
   impl_->timeout = timeout;
   impl_->secret = std::move(secret);
 }
@@ -355,6 +369,14 @@ bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* 
   if (!limitToHttp(h)) return false;
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Each request on a connection of its own, closed after its answer.
+  // libcurl sends a request again, from its first byte, when a kept
+  // connection ends before any answer: meant for one the server closed while
+  // it sat idle, it cannot tell that from a server that took the request and
+  // then failed, and a build would cross the link twice or a release be made
+  // twice. A new connection cannot be stale, so nothing is ever sent again.
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "drovix/" DROVIX_VERSION);
   // HTTP/1.1 over TLS too: libcurl's HTTP/2 uploads take a few times as long
   // as HTTP/1.1 on the same machine, and four requests gain nothing from streams.

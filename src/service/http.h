@@ -62,9 +62,8 @@ class HttpRequest {
 
 /// What becomes of an accepted answer's body.
 enum class AcceptedBody {
-  kKeep,   ///< read into the response
-  kDrain,  ///< read and dropped, up to a limit, so that the connection can serve the next request
-  kSkip,   ///< not waited for: the answer is decided by its status, and the connection is closed
+  kKeep,  ///< read into the response
+  kSkip,  ///< not waited for: the answer is decided by its status
 };
 
 /// What a request expects of its answer, and how its failures read.
@@ -85,9 +84,11 @@ struct HttpResponse {
   Status bodyRead;
 };
 
-/// One connection-reusing client with a time-out per request as a whole.
-/// Only http and https are spoken, for requests and redirects alike. Its
-/// error texts never show `secret` (the credential its requests carry).
+/// A client with a time-out per request as a whole. Each request goes over
+/// a new connection and is sent once: nothing is ever sent again behind the
+/// caller's back. Only http and https are spoken, for requests and
+/// redirects alike. Its error texts never show `secret` (the credential its
+/// requests carry).
 class HttpClient {
  public:
   explicit HttpClient(std::chrono::milliseconds timeout, std::string secret = {});

@@ -11,9 +11,8 @@ Status checkApiKey(const std::string& key) {
   DROVIX_ASSIGN_OR_RETURN(const HttpRequest request,
                           serviceRequest("GET", "/apiKey/healthCheck", key).withPrefix("failed to create request"));
   HttpClient client(kKeyCheckTimeout, key);
-  // Drained: the upload that follows may reuse the connection, and the key
-  // check's short time-out bounds a body that stalls.
-  DROVIX_TRY(client.perform(request, {{200}, "request error", "server rejected key", AcceptedBody::kDrain}));
+  // An accepted answer's body is not read: the status alone decides.
+  DROVIX_TRY(client.perform(request, {{200}, "request error", "server rejected key", AcceptedBody::kSkip}));
   return {};
 }
 

@@ -1,4 +1,4 @@
-#include "service/connection_pool.h"
+#include "service/session_cache.h"
 
 #include <mutex>
 
@@ -6,13 +6,12 @@ namespace drovix {
 
 namespace {
 
-class SharedPool {
+class SharedCache {
  public:
-  SharedPool() : share_(curl_share_init()) {
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedPool::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedPool::unlock);
+  SharedCache() : share_(curl_share_init()) {
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   }
@@ -20,10 +19,10 @@ class SharedPool {
 
  private:
   static void lock(CURL* /*handle*/, curl_lock_data data, curl_lock_access /*access*/, void* self) {
-    static_cast<SharedPool*>(self)->mutexes_[data].lock();
+    static_cast<SharedCache*>(self)->mutexes_[data].lock();
   }
   static void unlock(CURL* /*handle*/, curl_lock_data data, void* self) {
-    static_cast<SharedPool*>(self)->mutexes_[data].unlock();
+    static_cast<SharedCache*>(self)->mutexes_[data].unlock();
   }
 
   CURLSH* share_;
@@ -32,12 +31,12 @@ class SharedPool {
 
 }  // namespace
 
-CURLSH* connectionPool() {
+CURLSH* sessionCache() {
   // Never destroyed: a client may still be working on another thread while
   // the process ends.
-  static SharedPool* pool = [] {
+  static SharedCache* pool = [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    return new SharedPool;
+    return new SharedCache;
   }();
   return pool->get();
 }

@@ -4,10 +4,10 @@
 
 namespace drovix {
 
-/// The process's pool of open connections, TLS sessions and resolved names,
-/// shared by every client: the key check's connection serves the upload
-/// sequence after it, which then skips a connect, a TLS handshake and the
-/// loading of the trusted certificates. Initialises libcurl on first use.
-CURLSH* connectionPool();
+/// The process's TLS sessions and resolved names, shared by every client:
+/// each request has a connection of its own, and each after the first
+/// resumes the first one's TLS session instead of a full handshake and
+/// looks no name up again. Initialises libcurl on first use.
+CURLSH* sessionCache();
 
 }  // namespace drovix

@@ -114,29 +114,20 @@ TEST_F(UploadSequenceTest, AcceptsExactlyTheStatusesOfEachRequest) {
   }
 }
 
-TEST_F(UploadSequenceTest, OneConnectionServesEveryRequestUnlessTheUploadAnswerHasABody) {
-  struct Case {
-    std::string name;
-    size_t uploadAnswerBytes;
-    size_t connections;
-  };
-  const Case cases[] = {
-      {"an empty upload answer", 0, 1},
-      // The upload is decided by the status; its body is not waited for, and
-      // the connection it would have to be read from is given up.
-      {"a short upload answer", 100, 2},
-      {"a long upload answer", 4 << 20, 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST_F(UploadSequenceTest, EveryRequestHasAConnectionOfItsOwnClosedAfterItsAnswer) {
+  // A connection that was never used before cannot have been closed by the
+  // server while it sat idle, so nothing is ever sent a second time.
+  for (const size_t uploadAnswerBytes : {size_t{0}, size_t{100}, size_t{4} << 20}) {
+    SCOPED_TRACE(uploadAnswerBytes);
     FakeReleaseService service;
-    serve(service, Answer{"PUT", kPut, 200, std::string(c.uploadAnswerBytes, 'd')});
+    serve(service, Answer{"PUT", kPut, 200, std::string(uploadAnswerBytes, 'd')});
     EXPECT_EQ(checkAndUpload(), kShared);
     std::set<int> ports;
     const auto requests = service.requests();
     for (const auto& request : requests) ports.insert(request.clientPort);
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(ports.size(), c.connections);
+    EXPECT_EQ(ports.size(), 4u);
+    EXPECT_TRUE(sendAtOnceOfSocketsTo(service.port()).empty()) << "no connection is kept";
   }
 }
 
@@ -165,7 +156,7 @@ TEST_F(UploadSequenceTest, ProgressGrowsThenEndsWithOneAfterTheRelease) {
   }
 }
 
-TEST_F(UploadSequenceTest, TlsBodyWritesMayJoinWhileTheConnectionSendsAtOnceBeforeAndAfter) {
+TEST_F(UploadSequenceTest, TlsBodyWritesMayJoinWhileTheBodyFlows) {
   std::ofstream(build_, std::ios::binary | std::ios::app) << std::string(32 << 20, 'p');
   const test_support::TestCertificate certificate;
   ::setenv("SSL_CERT_FILE", certificate.certFile().c_str(), 1);
@@ -180,7 +171,6 @@ TEST_F(UploadSequenceTest, TlsBodyWritesMayJoinWhileTheConnectionSendsAtOnceBefo
     else service.emplace();
     serve(*service);
     ASSERT_TRUE(checkApiKey(kKey).ok());
-    EXPECT_EQ(sendAtOnceOfSocketsTo(service->port()), std::vector<int>{1}) << "the key check's connection";
 
     ProgressChannel channel;
     bool joinedWhileSending = false;
@@ -195,7 +185,6 @@ TEST_F(UploadSequenceTest, TlsBodyWritesMayJoinWhileTheConnectionSendsAtOnceBefo
     ASSERT_TRUE(shareUrl.ok()) << shareUrl.error().message();
     // Plain HTTP writes whole blocks: nothing to join there.
     EXPECT_EQ(joinedWhileSending, c.tls);
-    EXPECT_EQ(sendAtOnceOfSocketsTo(service->port()), std::vector<int>{1}) << "the connection kept for later requests";
   }
   ::unsetenv("SSL_CERT_FILE");
 }
