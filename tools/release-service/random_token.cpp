@@ -24,4 +24,8 @@ std::string randomHex(size_t bytes) {
   return hex;
 }
 
+bool isRandomHex(std::string_view text, size_t bytes) {
+  return text.size() == bytes * 2 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 }  // namespace drovix::release_service

@@ -8,6 +8,7 @@
 
 #include "file_name.h"
 #include "part_file.h"
+#include "random_token.h"
 
 namespace drovix::release_service {
 namespace {
@@ -22,10 +23,8 @@ Answer reply(int status, const json& body) { return Answer{status, {}, "applicat
 
 Answer fail(int status, const std::string& reason) { return reply(status, json{{"error", reason}}); }
 
-/// Ids and tokens are 16 random bytes as lower-case hex; anything else is unknown.
-bool isToken(std::string_view text) {
-  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
+/// Ids and tokens are as the store makes them; anything else is unknown.
+bool isToken(std::string_view text) { return isRandomHex(text, UploadStore::kIdBytes); }
 
 /// A plain decimal number of at most 18 digits (no sign, no blanks).
 std::optional<std::uint64_t> decimal(std::string_view text) {

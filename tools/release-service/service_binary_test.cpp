@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -91,16 +92,35 @@ bool answered(int sock) {
          ::recv(sock, answer, sizeof answer, 0) > 0;
 }
 
-TEST(ReleaseServiceProgramTest, PartFilesLeftByAKilledServiceAreRemovedAtStart) {
+TEST(ReleaseServiceProgramTest, OnlyPartFilesLeftByAKilledServiceAreRemovedAtStart) {
+  namespace fs = std::filesystem;
   const ScratchDirectory scratch("release-service-program");
   const auto storage = scratch.path() / "storage";
-  std::filesystem::create_directories(storage);
-  drovix::test_support::writeFile(storage / "0123456789abcdef0123456789abcdef.part", "PK half an upload");
-  drovix::test_support::writeFile(storage / "notes.txt", "not the service's");
+  fs::create_directories(storage);
+  const auto file = [](const fs::path& path) { drovix::test_support::writeFile(path, "PK some bytes"); };
+  const auto folder = [](const fs::path& path) { fs::create_directory(path); };
+  const auto link = [&](const fs::path& path) { fs::create_symlink(storage / "other.txt", path); };
+  struct Entry {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {"0123456789abcdef0123456789abcdef.part", file, true},  // half an upload
+      {"other.txt", file, false},
+      {"holiday.mkv.part", file, false},
+      {"chapter.part", folder, false},
+      {"link.part", link, false},
+      {"fedcba9876543210fedcba9876543210.part", link, false},
+      {"00112233445566778899aabbccddeeff.part", folder, false},
+      {"0123456789ABCDEF0123456789ABCDEF.part", file, false},
+  };
+  for (const auto& entry : entries) entry.make(storage / entry.name);
   ServiceProcess service(scratch, {"--port", "0", "--key", "k", "--storage", storage.string()});
   ASSERT_NE(service.port(), 0) << service.log();
-  EXPECT_FALSE(std::filesystem::exists(storage / "0123456789abcdef0123456789abcdef.part"));
-  EXPECT_TRUE(std::filesystem::exists(storage / "notes.txt"));
+  for (const auto& entry : entries) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(storage / entry.name)), !entry.removed) << entry.name;
+  }
 }
 
 TEST(ReleaseServiceProgramTest, AfterSigtermAnIdleKeptConnectionIsServedNoMore) {

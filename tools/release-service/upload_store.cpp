@@ -3,17 +3,36 @@
 #include "random_token.h"
 
 namespace drovix::release_service {
+namespace {
+
+constexpr std::string_view kPartSuffix = ".part";
+
+bool isPartFileName(std::string_view name) {
+  return name.size() > kPartSuffix.size() && name.substr(name.size() - kPartSuffix.size()) == kPartSuffix &&
+         isRandomHex(name.substr(0, name.size() - kPartSuffix.size()), UploadStore::kIdBytes);
+}
+
+}  // namespace
 
 UploadStore::UploadStore(std::filesystem::path dir) : dir_(std::move(dir)) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code removeError;  // a file that cannot go stays; the others still do
-    if (it->path().extension() == ".part") std::filesystem::remove(it->path(), removeError);
+    // The entry's own type: a symbolic link is not followed, so a link named
+    // like a part file stays, and so does what it points to.
+    std::error_code typeError, removeError;  // an entry that cannot go stays; the others still do
+    if (isPartFileName(it->path().filename().string()) &&
+        it->symlink_status(typeError).type() == std::filesystem::file_type::regular) {
+      std::filesystem::remove(it->path(), removeError);
+    }
   }
 }
 
+std::filesystem::path UploadStore::partPath(const std::string& id) const {
+  return dir_ / (id + std::string(kPartSuffix));
+}
+
 std::string UploadStore::create(std::string fileName, std::uint64_t size) {
-  std::string id = randomHex(16);
+  std::string id = randomHex(kIdBytes);
   std::lock_guard lock(mutex_);
   entries_[id] = Entry{Upload{std::move(fileName), size}, State::kPending, ""};
   return id;
@@ -62,7 +81,7 @@ UploadStore::Release UploadStore::release(const std::string& id, std::string& to
   Entry& entry = it->second;
   if (entry.state != State::kStored) return Release::kNotStored;
   if (entry.shareToken.empty()) {
-    entry.shareToken = randomHex(16);
+    entry.shareToken = randomHex(kIdBytes);
     shared_[entry.shareToken] = id;
   }
   token = entry.shareToken;

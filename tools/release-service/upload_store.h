@@ -14,6 +14,9 @@ namespace drovix::release_service {
 /// name its uploader gave), first as "<id>.part" while it arrives.
 class UploadStore {
  public:
+  /// Ids and share tokens are this many random bytes, as lower-case hex.
+  static constexpr size_t kIdBytes = 16;
+
   struct Upload {
     std::string fileName;
     std::uint64_t size = 0;  ///< as declared when the upload address was asked for
@@ -22,7 +25,9 @@ class UploadStore {
   enum class Release { kReleased, kUnknown, kNotStored };
 
   /// Uses `dir`, which must exist. Part files left there by a service that
-  /// was killed mid-upload are removed: no record of them survived it.
+  /// was killed mid-upload are removed: no record of them survived it. Only
+  /// regular files with the names of its part files are removed; whatever
+  /// else the directory holds is the user's.
   explicit UploadStore(std::filesystem::path dir);
 
   /// Records a new upload that is still to arrive; returns its id.
@@ -33,7 +38,7 @@ class UploadStore {
   /// write the same file.
   Claim claim(const std::string& id);
   /// Where the claimed upload's bytes are written while they arrive.
-  std::filesystem::path partPath(const std::string& id) const { return dir_ / (id + ".part"); }
+  std::filesystem::path partPath(const std::string& id) const;
   /// Makes the complete part file the upload's stored file; false if it cannot be moved.
   bool commit(const std::string& id);
   /// Drops the part file of a body that did not arrive whole; the upload can be sent again.
