@@ -34,6 +34,11 @@ std::string lastLog(const ProgramResult& r) {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+/// A build this large is still mostly to be read from its file when the
+/// host has taken its first piece: Linux lets a loopback connection's
+/// buffers grow to 32 MiB on the receiving side and 4 MiB on the sending one.
+constexpr size_t kFarMoreThanSocketBuffersHold = 128 << 20;
+
 TEST_F(FaultsTest, ConnectionClosedDuringTheUploadFailsTheUpload) {
   writeFile("big.apk", kApk + std::string(32 << 20, 'b'));
   RawPeer peer("127.0.0.1", [](int fd, RawPeer& p) {
@@ -51,12 +56,10 @@ TEST_F(FaultsTest, ConnectionClosedDuringTheUploadFailsTheUpload) {
 }
 
 TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUploadAtOnce) {
-  // Far more than the socket buffers hold, so that most of it is still to be
-  // read from the file when the host has taken the first piece.
-  const std::string build = kApk + std::string(32 << 20, 'b');
+  const std::string build = kApk + std::string(kFarMoreThanSocketBuffersHold, 'b');
   writeFile("big.apk", build);
   std::atomic<size_t> takenAfterTheChange{0};
-  RawPeer peer("127.0.0.1", [&build, &takenAfterTheChange](int fd, RawPeer& p) {
+  auto peer = std::make_unique<RawPeer>("127.0.0.1", [&build, &takenAfterTheChange](int fd, RawPeer& p) {
     p.readHead(fd);
     p.readSome(fd, 100000);
     {
@@ -71,21 +74,22 @@ TEST_F(FaultsTest, ABuildRewrittenInPlaceWhileItIsSentFailsTheUploadAtOnce) {
     }
   });
   FakeReleaseService service;
-  service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
+  service.signUploadsTo(peer->url("/up?sig=s3cr3t"));
   ProgramResult r = run(service.baseUrl(), {"big.apk"});
   EXPECT_EQ(r.status, 1);
   const std::string expected =
-      "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + std::to_string(peer.port()) +
+      "Upload failed: upload to signed URL failed: Put \"http://127.0.0.1:" + std::to_string(peer->port()) +
       "/up\": big.apk changed while it was being sent";
   EXPECT_EQ(lastLog(r), expected) << r.err;
   EXPECT_EQ(service.requests().size(), 2u) << "no release of a build that arrived as a mix of two";
+  peer.reset();  // once it has read what the connection brought
   // What the socket buffers held when the file changed still arrives; no
   // piece read from the file after it does.
   EXPECT_LT(takenAfterTheChange, build.size() / 2) << "the change stops the upload, not only its last piece";
 }
 
 TEST_F(FaultsTest, ABuildRenamedLinkedMadeReadOnlyOrRemovedWhileItIsSentStillUploads) {
-  const std::string build = kApk + std::string(32 << 20, 'b');
+  const std::string build = kApk + std::string(kFarMoreThanSocketBuffersHold, 'b');
   struct Case {
     std::string name;
     std::function<void()> change;  // touches no byte of the build
