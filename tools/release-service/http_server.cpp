@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/ascii.h"
+
 namespace drovix::release_service {
 namespace {
 
@@ -57,6 +59,18 @@ ConnectionWatch::Connection* watched(MHD_Connection* connection) {
 int socketOf(MHD_Connection* connection) {
   const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   return info ? info->connect_fd : -1;
+}
+
+/// Whether the request's head announces a body (a length other than 0, or chunks).
+bool declaresBody(const Request& request) {
+  if (request.headerCount("Transfer-Encoding") > 0) return true;
+  for (const Field& header : request.headers) {
+    if (support::equalsIgnoringAsciiCase(header.name, "Content-Length") &&
+        header.value.find_first_not_of('0') != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 /// A response that sends a regular file from its first byte; null when it cannot be opened.
@@ -132,10 +146,10 @@ Result<Listener> listenOn(const std::string& host, int port) {
   return Error("cannot listen on " + where + ": " + std::strerror(lastErrno));
 }
 
-/// One request in flight: its head, the reader of its body, and the status it got.
+/// One request in flight: its head, its answer or the reader of its body, and the status it got.
 struct HttpServer::Exchange {
   Request request;
-  std::unique_ptr<BodyReader> body;
+  Handling handling;
   ConnectionWatch::Connection* connection = nullptr;
   int status = 0;
 };
@@ -180,26 +194,33 @@ class HttpServer::Callbacks {
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
       ConnectionWatch::Connection* watchedConnection = watched(connection);
-      exchange = new Exchange{readHead(connection, url, method), nullptr, watchedConnection};
+      Request request = readHead(connection, url, method);
+      server.watch_.headArrived(watchedConnection);
+      Handling handling = server.handler_(request);
+      const bool answerNow = std::holds_alternative<Answer>(handling) && declaresBody(request);
+      exchange = new Exchange{std::move(request), std::move(handling), watchedConnection};
       *state = exchange;
-      server.watch_.headArrived(exchange->connection);
-      Handling handling = server.handler_(exchange->request);
-      if (auto* answer = std::get_if<Answer>(&handling))
-        return answerWith(server, connection, std::move(*answer), *exchange);
-      exchange->body = std::move(std::get<std::unique_ptr<BodyReader>>(handling));
-      return MHD_YES;
+      // libmicrohttpd ends the connection after an answer queued before the
+      // body: that keeps a body the answer leaves unread from being taken for
+      // the next request. Any other answer waits for the (empty) body, so
+      // that the connection stays open for the client's next request.
+      return answerNow ? respond(server, connection, *exchange) : MHD_YES;
     }
     if (*size > 0) {
       server.watch_.bodyArrived(exchange->connection, *size);
-      const bool wanted = exchange->body->take(std::string_view(data, *size));
+      const bool wanted = std::get<std::unique_ptr<BodyReader>>(exchange->handling)->take({data, *size});
       *size = 0;
       return wanted ? MHD_YES : MHD_NO;
     }
-    return answerWith(server, connection, exchange->body->finish(), *exchange);
+    return respond(server, connection, *exchange);
   }
 
-  static MHD_Result answerWith(HttpServer& server, MHD_Connection* connection, Answer answer, Exchange& exchange) {
+  static MHD_Result respond(HttpServer& server, MHD_Connection* connection, Exchange& exchange) {
+    // From here the time is the service's own: finishing an upload (its
+    // fsync and rename) on a slow disk is never held against the client.
     server.watch_.answering(exchange.connection);
+    auto* reader = std::get_if<std::unique_ptr<BodyReader>>(&exchange.handling);
+    Answer answer = reader ? (*reader)->finish() : std::move(std::get<Answer>(exchange.handling));
     MHD_Response* response = makeResponse(answer);
     if (!response) return MHD_NO;
     exchange.status = answer.status;

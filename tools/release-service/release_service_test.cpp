@@ -75,6 +75,33 @@ std::vector<int> rawStatuses(int port, const std::string& bytes) {
   return statuses;
 }
 
+/// One answer read whole from `sock`: its status (0 when none came whole)
+/// and whether it says that the connection ends after it.
+struct RawAnswer {
+  int status = 0;
+  bool closes = false;
+};
+
+RawAnswer readAnswer(int sock) {
+  std::string answer;
+  char buffer[4096];
+  size_t headEnd = std::string::npos;
+  for (ssize_t n; (headEnd = answer.find("\r\n\r\n")) == std::string::npos;) {
+    if ((n = ::read(sock, buffer, sizeof buffer)) <= 0) return {};
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  std::string head = answer.substr(0, headEnd);
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t length = head.find("\r\ncontent-length: ");
+  if (head.rfind("http/1.1 ", 0) != 0 || length == std::string::npos) return {};
+  const size_t bodySize = std::stoul(head.substr(length + 18));
+  for (ssize_t n; answer.size() < headEnd + 4 + bodySize;) {
+    if ((n = ::read(sock, buffer, sizeof buffer)) <= 0) return {};
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  return {std::stoi(head.substr(9, 3)), head.find("\r\nconnection: close") != std::string::npos};
+}
+
 class ReleaseServiceTest : public ::testing::Test {
  protected:
   struct Signed {
@@ -330,6 +357,37 @@ TEST_F(ReleaseServiceTest, ABodyLeftUnreadAfterAnEarlyAnswerIsNeverTakenForTheNe
   }
 }
 
+TEST_F(ReleaseServiceTest, AnswersToRequestsWithoutABodyKeepTheConnection) {
+  const Signed s = signedUrl("app.apk", 4);
+  const std::string key = std::string("Authorization: Bearer ") + RunningService::kKey + "\r\n";
+  const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string noBody = "Content-Length: 0\r\n";
+  const std::vector<std::tuple<std::string, std::string, int>> cases = {
+      {"a key check", "GET " + kBase + "/apiKey/healthCheck" + host + key, 200},
+      {"a key check with a wrong key", "GET " + kBase + "/apiKey/healthCheck" + host + "Authorization: Bearer no\r\n",
+       401},
+      {"an unknown path", "GET /nowhere" + host, 404},
+      {"an unknown share URL", "GET /s/00000000000000000000000000000000" + host, 404},
+      {"a signed-URL request with a wrong key and an empty body",
+       "POST " + kBase + "/apiKey/releaseSignedUrl" + host + noBody, 401},
+      {"a signed-URL request with an empty body", "POST " + kBase + "/apiKey/releaseSignedUrl" + host + key + noBody,
+       400},
+      {"an upload with a wrong signature and an empty body",
+       "PUT /upload/" + s.id + "?expires=1&signature=00" + host + noBody, 403},
+  };
+  const int sock = connectToLoopback(service_.port());
+  ASSERT_GE(sock, 0);
+  for (const auto& [what, head, status] : cases) {
+    SCOPED_TRACE(what);
+    const std::string request = head + "\r\n";
+    ASSERT_EQ(::send(sock, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    const RawAnswer answer = readAnswer(sock);
+    ASSERT_EQ(answer.status, status) << "each answer comes on the one kept connection";
+    EXPECT_FALSE(answer.closes);
+  }
+  ::close(sock);
+}
+
 TEST_F(ReleaseServiceTest, AShareUrlAnswersARangeWithTheWholeFile) {
   const std::string bytes = buildBytes(5000);
   const Signed s = signedUrl("app.apk", bytes.size());
@@ -552,26 +610,40 @@ TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOn
   setup.deadlines.head = std::chrono::seconds(20);  // each head comes well within it
   RunningService service(setup);
   const std::string head = "GET " + kBase + "/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const size_t count = 12;
   std::atomic<bool> stop{false};
+  std::atomic<size_t> answeredTwice{0};
   std::vector<std::thread> clients;
-  for (int i = 0; i < 12; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     clients.emplace_back([&] {
       const int sock = connectToLoopback(service.port());
-      // One byte every 20 ms, head after head on one kept connection; answers are left unread.
+      // One byte every 5 ms, head after head on one kept connection, its answers counted as they come.
+      std::string answers;
+      bool counted = false;
       for (size_t at = 0; sock >= 0 && !stop; at = (at + 1) % head.size()) {
         if (::send(sock, &head[at], 1, 0) != 1) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        char buffer[4096];
+        const ssize_t n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) answers.append(buffer, static_cast<size_t>(n));
+        const size_t first = answers.find("HTTP/1.1 ");
+        if (!counted && first != std::string::npos && answers.find("HTTP/1.1 ", first + 1) != std::string::npos) {
+          counted = true;
+          ++answeredTwice;
+        }
       }
       if (sock >= 0) ::close(sock);
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Only against a hang: two heads take each client well under a second.
+  for (int i = 0; i < 2000 && answeredTwice < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // drovix's key check gives up after 5 s.
   httplib::Client cli("127.0.0.1", service.port());
   cli.set_read_timeout(5, 0);
   const auto res = cli.Get(kBase + "/apiKey/healthCheck", kAuth);
   stop = true;
   for (auto& client : clients) client.join();
+  EXPECT_EQ(answeredTwice, count) << "each trickling client is answered twice on its one connection";
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
 }

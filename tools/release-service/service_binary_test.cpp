@@ -84,12 +84,18 @@ class ServiceProcess {
   pid_t pid_ = -1;
 };
 
-/// Sends a request for an unknown share URL; true when an answer came.
+/// Sends a request for an unknown share URL; true when its answer came whole.
 bool answered(int sock) {
   const std::string request = "GET /s/00000000000000000000000000000000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  char answer[4096];
-  return ::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size()) &&
-         ::recv(sock, answer, sizeof answer, 0) > 0;
+  if (::send(sock, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size())) return false;
+  // The answer is the JSON reason, the last byte of which closes it.
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; answer.empty() || answer.back() != '}';) {
+    if ((n = ::recv(sock, buffer, sizeof buffer, 0)) <= 0) return false;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
 }
 
 TEST(ReleaseServiceProgramTest, OnlyPartFilesLeftByAKilledServiceAreRemovedAtStart) {
@@ -130,6 +136,7 @@ TEST(ReleaseServiceProgramTest, AfterSigtermAnIdleKeptConnectionIsServedNoMore) 
   ASSERT_NE(port, 0) << service.log();
   const int kept = connectToLoopback(port);
   ASSERT_TRUE(answered(kept));
+  ASSERT_TRUE(answered(kept)) << "the connection is kept for the next request";
   service.signal(SIGTERM);
   // Once new connections are refused, the service has taken the signal.
   for (int i = 0; i < 1000; ++i) {
