@@ -218,7 +218,8 @@ struct Transfer {
     return Error(file->path() + " changed while it was being sent");
   }
 
-  /// Called once the connection for a request is ready, new or reused.
+#if LIBCURL_VERSION_NUM >= 0x075000  // the callback arrived in 7.80; before, TLS body writes are not joined
+  /// Called once the connection for a request is ready.
   static int connected(void* self, char* /*peerIp*/, char* /*localIp*/, int peerPort, int localPort) {
     auto& t = *static_cast<Transfer*>(self);
     const char* url = nullptr;
@@ -226,6 +227,7 @@ struct Transfer {
     t.joinedWrites.connected(url && schemeOf(url) == "https", localPort, peerPort);
     return CURL_PREREQFUNC_OK;
   }
+#endif
 
   /// libcurl's progress call, after each send and while it waits: the bytes
   /// handed to the socket, where at most kUnsentLowWater wait to be sent.
@@ -417,7 +419,7 @@ void HttpClient::Impl::configureBody(const HttpRequest& request, Transfer& t) co
   curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Transfer::seek);
   curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
   curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
-#if LIBCURL_VERSION_NUM >= 0x075000  // the callback arrived in 7.80
+#if LIBCURL_VERSION_NUM >= 0x075000
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Transfer::connected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
 #endif
