@@ -67,7 +67,12 @@ std::string Renderer::render(std::string_view frame) {
   std::string out;
   if (!onScreen_ && !lines_.empty()) {
     // From the first row of what is left of the last frame, erase it all.
-    out = "\r" + cursorUp(rowsSinceResize_ - 1) + "\x1b[J" + drawFrame({}, lines, width_, false);
+    // Appended in turn: GCC 12 warns (-Wrestrict, wrongly) of a string
+    // literal joined with a temporary in one expression here.
+    out = "\r";
+    out += cursorUp(rowsSinceResize_ - 1);
+    out += "\x1b[J";
+    out += drawFrame({}, lines, width_, false);
   } else {
     out = drawFrame(lines_, lines, width_, onScreen_);
   }
