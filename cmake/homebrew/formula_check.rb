@@ -28,7 +28,10 @@ class Formula
     @testpath = Pathname(testpath)
   end
 
-  def bin = prefix/"bin"
+  # Written out in full: macOS's own Ruby is 2.6, which has no one-line def.
+  def bin
+    prefix/"bin"
+  end
 
   # What Homebrew passes to every CMake build.
   def std_cmake_args
