@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a configured and built tree into a temporary
-# directory and checks what it holds: drovix, its manual page, copyright and
-# changelog, nothing of the tests or the local release service, and its
-# dependencies; then lintian's verdict, where lintian is installed.
+# directory and checks what it holds: drovix, its manual page, its shell
+# completions, copyright and changelog, nothing of the tests or the local
+# release service, and its dependencies; then lintian's verdict, where
+# lintian is installed.
 # Usage: package_contents_test.sh BUILD_DIR
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -17,8 +18,10 @@ deb=$(ls "$out"/*.deb)
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
 files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
-expected=$(printf '%s\n' ./usr/bin/drovix ./usr/share/doc/drovix/changelog.Debian.gz ./usr/share/doc/drovix/copyright \
-  ./usr/share/lintian/overrides/drovix ./usr/share/man/man1/drovix.1.gz)
+expected=$(printf '%s\n' ./usr/bin/drovix ./usr/share/bash-completion/completions/drovix \
+  ./usr/share/doc/drovix/changelog.Debian.gz ./usr/share/doc/drovix/copyright \
+  ./usr/share/fish/vendor_completions.d/drovix.fish ./usr/share/lintian/overrides/drovix \
+  ./usr/share/man/man1/drovix.1.gz ./usr/share/zsh/vendor-completions/_drovix)
 if [ "$files" != "$expected" ]; then
   printf 'the package holds:\n%s\nexpected exactly:\n%s\n' "$files" "$expected" >&2
   exit 1

@@ -29,6 +29,8 @@ else()
     list(APPEND drovix_gzipped "${PROJECT_BINARY_DIR}/${target}")
   endforeach()
   add_custom_target(drovix_compressed_docs ALL DEPENDS ${drovix_gzipped})
+  # `cmake --build --target drovix` then `cmake --install` must find the page.
+  add_dependencies(drovix drovix_compressed_docs)
   install(FILES "${PROJECT_BINARY_DIR}/drovix.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   # What only the Debian package holds: `cmake --install` leaves it out.
   install(FILES "${PROJECT_SOURCE_DIR}/cmake/debian/copyright" "${PROJECT_BINARY_DIR}/changelog.Debian.gz"
@@ -40,6 +42,26 @@ else()
     install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                                   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/drovix\")")
   endif()
+endif()
+
+# The shell completions, where each shell looks for those of installed
+# programs. zsh: Debian's zsh reads vendor-completions under /usr (a
+# /usr/local install is read from site-functions instead: set the directory),
+# macOS's and Homebrew's zsh read site-functions.
+option(DROVIX_INSTALL_COMPLETIONS "Install the bash, zsh and fish completions" ON)
+if(APPLE)
+  set(drovix_zsh_completion_dir "${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions")
+else()
+  set(drovix_zsh_completion_dir "${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions")
+endif()
+set(DROVIX_ZSH_COMPLETION_DIR "${drovix_zsh_completion_dir}"
+    CACHE STRING "Where the zsh completion is installed, under the install prefix unless absolute")
+if(DROVIX_INSTALL_COMPLETIONS)
+  install(FILES "${PROJECT_SOURCE_DIR}/completions/drovix.bash"
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions" RENAME drovix)
+  install(FILES "${PROJECT_SOURCE_DIR}/completions/_drovix" DESTINATION "${DROVIX_ZSH_COMPLETION_DIR}")
+  install(FILES "${PROJECT_SOURCE_DIR}/completions/drovix.fish"
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d")
 endif()
 
 if(APPLE)
@@ -70,7 +92,8 @@ if(NOT APPLE)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 endif()
-# Test builds and the local release service have no install rules: the package holds drovix and its man page.
+# Test builds and the local release service have no install rules: the package holds drovix, its man page and
+# its shell completions.
 include(CPack)
 
 if(DROVIX_BUILD_TESTS)
@@ -81,9 +104,25 @@ if(DROVIX_BUILD_TESTS)
       COMMAND sh -c "out=$(\"$1\" -man -ww -z \"$2\" 2>&1) && [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
               sh "${DROVIX_GROFF}" "${PROJECT_SOURCE_DIR}/docs/drovix.1")
   endif()
-  find_program(DROVIX_DPKG_DEB dpkg-deb)
-  if(DROVIX_DPKG_DEB)
-    add_test(NAME debian_package_holds_drovix_and_its_man_page
-      COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/package_contents_test.sh" "${PROJECT_BINARY_DIR}")
+  # Installing and packaging work on a build of drovix alone (the tests off),
+  # in a directory of its own: cpack builds every target of the tree it packs,
+  # and in this one only the built ones count, so a suite that built some
+  # targets would wait for all the others. A plain build only: sanitizer and
+  # fuzzer builds would make the same package again.
+  if(DROVIX_SANITIZE STREQUAL "" AND NOT DROVIX_FUZZ)
+    set(drovix_alone_dir "${PROJECT_BINARY_DIR}/drovix-alone")
+    add_test(NAME install_after_building_only_drovix_holds_program_man_page_and_completions
+      COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/install_test.sh" "${PROJECT_SOURCE_DIR}" "${drovix_alone_dir}"
+              "${CMAKE_GENERATOR}" "${CMAKE_BUILD_TYPE}" "${CMAKE_CXX_COMPILER}")
+    # The first run compiles drovix, beside the other tests.
+    set_tests_properties(install_after_building_only_drovix_holds_program_man_page_and_completions PROPERTIES
+      TIMEOUT 1200 FIXTURES_SETUP drovix_alone RESOURCE_LOCK drovix_alone)
+    find_program(DROVIX_DPKG_DEB dpkg-deb)
+    if(DROVIX_DPKG_DEB)
+      add_test(NAME debian_package_holds_drovix_its_man_page_and_completions
+        COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/package_contents_test.sh" "${drovix_alone_dir}")
+      set_tests_properties(debian_package_holds_drovix_its_man_page_and_completions PROPERTIES
+        FIXTURES_REQUIRED drovix_alone RESOURCE_LOCK drovix_alone)
+    endif()
   endif()
 endif()
