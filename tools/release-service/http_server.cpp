@@ -254,7 +254,12 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Setting
     options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, self->settings_.keyPem.data()});
   }
   options.push_back({MHD_OPTION_END, 0, nullptr});
-  const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | (tls ? MHD_USE_TLS : 0);
+  // poll(), not epoll: with epoll, libmicrohttpd (0.9.75 and 1.0.1 alike)
+  // takes a short read for a drained socket and waits for the next edge, which
+  // a client's close sent right after its last bytes never brings; the
+  // connection, and the claim of an upload cut off mid-body, would then wait
+  // for the body deadline. poll() reports the close as it comes.
+  const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | (tls ? MHD_USE_TLS : 0);
   self->daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::onRequest, self, MHD_OPTION_ARRAY,
                                    options.data(), MHD_OPTION_END);
   if (!self->daemon_) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -646,6 +647,83 @@ TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOn
   EXPECT_EQ(answeredTwice, count) << "each trickling client is answered twice on its one connection";
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
+}
+
+TEST(ReleaseServiceVanishedClientTest, AnUploadWhoseClientHungUpMidBodyCanBeSentAgainAtOnce) {
+  const drovix::test_support::TestCertificate cert;
+  const std::string bytes = buildBytes(64 * 1024);
+  struct Case {
+    std::string what;
+    bool tls;
+    size_t sent;  ///< body bytes sent before the hang-up
+    bool reset;   ///< ends with a reset rather than an orderly close
+  };
+  const Case cases[] = {
+      {"half the body, then a close", false, bytes.size() / 2, false},
+      {"the head alone, then a close", false, 0, false},
+      {"half the body, then a reset", false, bytes.size() / 2, true},
+      {"half the body over TLS, then a close", true, bytes.size() / 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningService::Setup setup;
+    setup.deadlines.bodyStep = std::chrono::hours(1);  // only the hang-up can give the upload back
+    if (c.tls) {
+      setup.certFile = cert.certFile();
+      setup.keyPemFile = cert.keyFile();
+    }
+    RunningService service(setup);
+    const auto client = [&]() -> std::unique_ptr<httplib::ClientImpl> {
+      if (!c.tls) return std::make_unique<httplib::ClientImpl>("127.0.0.1", service.port());
+      auto cli = std::make_unique<httplib::SSLClient>("127.0.0.1", service.port());
+      cli->enable_server_certificate_verification(false);
+      return cli;
+    };
+    const auto asked =
+        client()->Post(kBase + "/apiKey/releaseSignedUrl", kAuth,
+                       json{{"fileName", "app.apk"}, {"fileSize", bytes.size()}}.dump(), "application/json");
+    ASSERT_TRUE(asked && asked->status == 200);
+    const std::string target = json::parse(asked->body).at("url").get<std::string>().substr(service.origin().size());
+    const auto put = [&](size_t sent) {
+      const auto res = client()->Put(
+          target, bytes.size(),
+          [&](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset >= sent) return false;
+            return sink.write(bytes.data() + offset, std::min(length, sent - offset));
+          },
+          "application/octet-stream");
+      return res ? res->status : 0;
+    };
+    if (c.tls) {
+      EXPECT_EQ(put(bytes.size() / 2), 0);
+    } else {
+      const int sock = connectToLoopback(service.port());
+      const std::string start = "PUT " + target +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(bytes.size()) +
+                                "\r\n\r\n" + bytes.substr(0, c.sent);
+      if (c.reset) {
+        ASSERT_EQ(::send(sock, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+        const linger resetAtClose{1, 0};
+        ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &resetAtClose, sizeof resetAtClose);
+      } else {
+#ifdef TCP_CORK
+        // The bytes are held back and go with the close, the way a client's
+        // last write and its exit often arrive together.
+        const int yes = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_CORK, &yes, sizeof yes);
+#endif
+        ASSERT_EQ(::send(sock, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+      }
+      ::close(sock);
+    }
+    // The service learns of the hang-up a moment later; until then a retry is
+    // told that the upload is arriving. Only against a hang: it learns at once.
+    int status = 0;
+    for (int i = 0; i < 300 && (status = put(bytes.size())) == 409; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(status, 200);
+  }
 }
 
 }  // namespace
