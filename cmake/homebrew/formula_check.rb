@@ -7,6 +7,21 @@ require "fileutils"
 require "pathname"
 require "tmpdir"
 
+# Homebrew's Pathname#install: each file (or `file => new name`) moved into
+# the directory; a file that is not there fails the install.
+class InstallDirectory < Pathname
+  def install(*sources)
+    mkpath
+    pairs = sources.flat_map { |source| source.is_a?(Hash) ? source.to_a : [[source, File.basename(source)]] }
+    pairs.each do |from, to|
+      raise "install: no #{from} in #{Dir.pwd}" unless File.exist?(from)
+
+      puts "==> install #{from} #{self/to}"
+      FileUtils.mv(from, self/to)
+    end
+  end
+end
+
 class Formula
   class << self
     %i[desc homepage url sha256 license head depends_on uses_from_macos].each do |name|
@@ -31,6 +46,23 @@ class Formula
   # Written out in full: macOS's own Ruby is 2.6, which has no one-line def.
   def bin
     prefix/"bin"
+  end
+
+  def share
+    prefix/"share"
+  end
+
+  # Where Homebrew puts each shell's completions.
+  def bash_completion
+    InstallDirectory.new(prefix/"etc/bash_completion.d")
+  end
+
+  def zsh_completion
+    InstallDirectory.new(share/"zsh/site-functions")
+  end
+
+  def fish_completion
+    InstallDirectory.new(share/"fish/vendor_completions.d")
   end
 
   # What Homebrew passes to every CMake build.
