@@ -63,7 +63,8 @@ _drovix() {
     shown=$f
     [ -z "$home_prefix" ] || shown=$home_prefix${f#"$HOME"}
     if [ -d "$f" ]; then
-      COMPREPLY[n]=$shown/
+      # No slash here: readline adds it (-o filenames), on the line and in lists.
+      COMPREPLY[n]=$shown
     elif [ -f "$f" ]; then
       case "$name" in
         *.[aA][pP][kK] | *.[aA][aA][bB] | *.[iI][pP][aA]) ;;

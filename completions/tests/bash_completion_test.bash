@@ -22,15 +22,15 @@ check() {
   fi
 }
 
-check 'App.IPA|app.apk|b.aab|builds.apk/|help|helpers/|link.apk|sub dir/' drovix ''
-check 'help|helpers/' drovix h
+check 'App.IPA|app.apk|b.aab|builds.apk|help|helpers|link.apk|sub dir' drovix ''
+check 'help|helpers' drovix h
 check 'app.apk' drovix a
 check 'App.IPA' drovix A
 check '' drovix x
 check '' drovix notes
 check '.hidden.apk' drovix .
-check 'sub dir/deeper/|sub dir/inner.AAB' drovix 'sub\ dir/'
-check 'sub dir/' drovix '"sub'
+check 'sub dir/deeper|sub dir/inner.AAB' drovix 'sub\ dir/'
+check 'sub dir' drovix '"sub'
 check 'sub dir/inner.AAB' drovix "'sub dir/i"
 check 'sub dir/inner.AAB' drovix '"sub dir/in"'
 check '' drovix app.apk ''
@@ -41,7 +41,7 @@ check '' drovix zz
 check 'app.apk' drovix a
 shopt -u failglob nocaseglob dotglob
 # ~/ stands for $HOME, and stays as typed.
-HOME="$PWD/sub dir" check '~/deeper/|~/inner.AAB' drovix '~/'
+HOME="$PWD/sub dir" check '~/deeper|~/inner.AAB' drovix '~/'
 
 # What readline needs to quote the paths it inserts and to stop after a directory.
 registered=$(complete -p drovix)
