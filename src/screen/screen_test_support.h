@@ -12,6 +12,7 @@
 #include "screen/upload_screen.h"
 #include "test_helpers.h"
 #include "tui/widgets/cursor.h"
+#include "tui/widgets/progress_bar.h"
 
 namespace drovix::screen_testing {
 
@@ -36,15 +37,20 @@ inline void PrintTo(CmdKind kind, std::ostream* os) {
 }
 
 /// The kind of `cmd`, found by comparing the type of the function it holds
-/// with those of commands made for the purpose; none is run.
+/// with those of commands made for the purpose, and for a timer by the
+/// message it fires (which only makes the message); no command is run.
 inline CmdKind kindOf(const tui::Cmd& cmd) {
+  if (const auto* timer = cmd.target<tui::TickCommand>()) {
+    const tui::Msg fired = timer->fire();
+    if (std::any_cast<tui::BlinkMsg>(&fired)) return CmdKind::kBlinkTimer;
+    if (std::any_cast<tui::FrameMsg>(&fired)) return CmdKind::kFrame;
+    return CmdKind::kOther;
+  }
   const std::type_info& type = cmd.target_type();
   if (type == tui::quit().target_type()) return CmdKind::kQuit;
-  if (type == tui::Cursor().focus().target_type()) return CmdKind::kBlinkTimer;
   if (type == tui::TextField::startBlink().target_type()) return CmdKind::kStartBlink;
   if (type == uploadCommand("", "", nullptr).target_type()) return CmdKind::kUpload;
   if (type == waitForProgress(nullptr).target_type()) return CmdKind::kWaitForProgress;
-  if (type == tui::ProgressBar(tui::ColorDepth::kNone).setFraction(1).target_type()) return CmdKind::kFrame;
   return CmdKind::kOther;
 }
 
@@ -52,9 +58,10 @@ inline CmdKind kindOf(const tui::Cmd& cmd) {
 /// the command itself. Only a batch's command is run: it just lists its commands.
 inline CmdKinds kindsOf(const tui::Cmd& cmd) {
   if (!cmd) return {};
-  if (cmd.target_type() != tui::batch({tui::quit(), tui::quit()}).target_type()) return {kindOf(cmd)};
+  const auto* batch = cmd.target<tui::BatchCommand>();
+  if (!batch) return {kindOf(cmd)};
   CmdKinds kinds;
-  for (const tui::Cmd& each : std::any_cast<tui::BatchMsg>(cmd()).cmds) kinds.push_back(kindOf(each));
+  for (const tui::Cmd& each : batch->cmds) kinds.push_back(kindOf(each));
   return kinds;
 }
 

@@ -2,10 +2,8 @@
 
 #include <any>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,10 +25,21 @@ struct BatchMsg {
   std::vector<Cmd> cmds;
 };
 
+/// What quit() makes: the runtime ends the run when it gets it, without a
+/// thread; run directly, it gives the quit message.
+struct QuitCommand {
+  Msg operator()() const { return QuitMsg{}; }
+};
+
+/// What batch() makes of several commands: the runtime starts each at once,
+/// without a thread for the batch; run directly, it lists them.
+struct BatchCommand {
+  std::vector<Cmd> cmds;
+  Msg operator()() const { return BatchMsg{cmds}; }
+};
+
 /// The command that ends the run.
-inline Cmd quit() {
-  return [] { return Msg(QuitMsg{}); };
-}
+inline Cmd quit() { return QuitCommand{}; }
 
 /// Combines commands: empty ones are dropped; none left gives no command, one
 /// left gives that command itself, more give a batch command.
@@ -38,7 +47,7 @@ inline Cmd batch(std::vector<Cmd> cmds) {
   std::erase_if(cmds, [](const Cmd& c) { return !c; });
   if (cmds.empty()) return {};
   if (cmds.size() == 1) return std::move(cmds.front());
-  return [cmds = std::move(cmds)] { return Msg(BatchMsg{cmds}); };
+  return BatchCommand{std::move(cmds)};
 }
 
 /// The terminal's size, sent at start and after every change.
@@ -47,33 +56,22 @@ struct WindowSizeMsg {
   int height = 0;
 };
 
-/// A wait that another thread can cut short. Shared between the command that
-/// waits and the widget that may cancel it.
-class CancellableWait {
- public:
-  /// Blocks for `duration`; returns true when it passed, false when cancelled.
-  bool waitFor(std::chrono::nanoseconds duration) {
-    std::unique_lock lock(mutex_);
-    return !cancelledCv_.wait_for(lock, duration, [&] { return cancelled_; });
-  }
-  void cancel() {
-    std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    cancelledCv_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cancelledCv_;
-  bool cancelled_ = false;
-};
-
-/// A command that waits `duration` and then returns fire().
-inline Cmd tick(std::chrono::nanoseconds duration, std::function<Msg()> fire) {
-  return [duration, fire = std::move(fire)] {
+/// What tick() makes: the runtime keeps it in its own clock and calls
+/// `fire` on its loop once `duration` has passed, so a timer costs no
+/// thread; run directly, it sleeps and then fires.
+struct TickCommand {
+  std::chrono::nanoseconds duration;
+  std::function<Msg()> fire;
+  Msg operator()() const {
     std::this_thread::sleep_for(duration);
     return fire();
-  };
+  }
+};
+
+/// A command that waits `duration` and then returns fire(); `fire` should
+/// only make the message, since the runtime calls it on its loop.
+inline Cmd tick(std::chrono::nanoseconds duration, std::function<Msg()> fire) {
+  return TickCommand{duration, std::move(fire)};
 }
 
 }  // namespace tui

@@ -51,23 +51,5 @@ TEST(TickTest, GivesItsMessageAfterTheDuration) {
   EXPECT_EQ(std::any_cast<std::string>(msg), "fired");
 }
 
-TEST(CancellableWaitTest, PassesWhenNotCancelled) {
-  CancellableWait wait;
-  EXPECT_TRUE(wait.waitFor(std::chrono::milliseconds(1)));
-}
-
-TEST(CancellableWaitTest, CancelledBeforeItStartsReturnsAtOnce) {
-  CancellableWait wait;
-  wait.cancel();
-  EXPECT_FALSE(wait.waitFor(std::chrono::hours(1)));
-}
-
-TEST(CancellableWaitTest, CancelFromAnotherThreadEndsTheWait) {
-  CancellableWait wait;
-  std::thread canceller([&] { wait.cancel(); });
-  EXPECT_FALSE(wait.waitFor(std::chrono::hours(1)));
-  canceller.join();
-}
-
 }  // namespace
 }  // namespace tui

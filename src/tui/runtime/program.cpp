@@ -8,10 +8,10 @@
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "support/errno_text.h"
+#include "tui/runtime/command_runner.h"
 #include "tui/runtime/frame_interval.h"
 #include "tui/runtime/input_parser.h"
 #include "tui/runtime/key.h"
@@ -19,6 +19,7 @@
 #include "tui/runtime/renderer.h"
 #include "tui/runtime/signal_watch.h"
 #include "tui/runtime/terminal.h"
+#include "tui/runtime/timer_queue.h"
 
 namespace tui {
 namespace {
@@ -61,7 +62,12 @@ struct CommandPanicMsg {
 class Program {
  public:
   Program(Model& model, Terminal& terminal, std::shared_ptr<MessageQueue> queue, SignalWatch& signals)
-      : model_(model), terminal_(terminal), queue_(std::move(queue)), signals_(signals) {}
+      : model_(model),
+        terminal_(terminal),
+        queue_(std::move(queue)),
+        signals_(signals),
+        // The queue outlives the run for a command that ends after it; its late message is dropped.
+        runner_([queue = queue_](Msg msg) { queue->send(std::move(msg)); }) {}
 
   Result<void> run();
 
@@ -77,13 +83,16 @@ class Program {
   void handleSignals();
   void suspend();
   void takeMessages();
-  int msUntilTick() const;
+  void fireTimers();
+  int pollTimeout() const;
   void skipPastTicks(Clock::time_point now);
 
   Model& model_;
   Terminal& terminal_;
   const std::shared_ptr<MessageQueue> queue_;
   SignalWatch& signals_;
+  CommandRunner runner_;
+  TimerQueue timers_;
   Renderer renderer_;
   InputParser parser_;
   std::string frame_;
@@ -134,12 +143,13 @@ void Program::loop() {
   while (ending_ == Ending::kNone) {
     pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {queue_->wakeFd(), POLLIN, 0}, {terminal_.input(), POLLIN, 0}};
     const nfds_t count = inputOpen_ ? 3 : 2;
-    // Idle (nothing new to draw) the loop sleeps until something happens.
-    if (poll(fds, count, dirty_ ? msUntilTick() : -1) < 0 && errno != EINTR && errno != EAGAIN) {
+    if (poll(fds, count, pollTimeout()) < 0 && errno != EINTR && errno != EAGAIN) {
       ending_ = Ending::kError;
       error_ = "program was killed: error waiting for input: " + support::errnoText(errno);
       return;
     }
+    fireTimers();
+    if (ending_ != Ending::kNone) return;
     if (dirty_ && Clock::now() >= nextTick_) draw();
     if (fds[0].revents & POLLIN) handleSignals();
     if (ending_ == Ending::kNone && inputOpen_ && (fds[2].revents & (POLLNVAL | POLLERR))) {
@@ -154,10 +164,31 @@ void Program::loop() {
   }
 }
 
-int Program::msUntilTick() const {
-  const auto left = nextTick_ - Clock::now();
+/// Until the next frame when there is something new to draw, or the next
+/// timer; idle, without either, the loop sleeps until something happens.
+int Program::pollTimeout() const {
+  std::optional<Clock::time_point> wake = timers_.next();
+  if (dirty_ && (!wake || nextTick_ < *wake)) wake = nextTick_;
+  if (!wake) return -1;
+  const auto left = *wake - Clock::now();
   if (left <= Clock::duration::zero()) return 0;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+/// Hands the loop the message of each timer whose deadline has passed.
+void Program::fireTimers() {
+  const Clock::time_point now = Clock::now();
+  while (ending_ == Ending::kNone) {
+    std::optional<std::function<Msg()>> fire = timers_.takeDue(now);
+    if (!fire) return;
+    Msg msg;
+    try {
+      msg = (*fire)();
+    } catch (...) {
+      msg = CommandPanicMsg{caughtPanic()};
+    }
+    if (msg.has_value()) handle(std::move(msg));
+  }
 }
 
 /// Moves the next tick to the first point of the frame grid after `now`, so
@@ -173,19 +204,25 @@ void Program::draw() {
   skipPastTicks(Clock::now());
 }
 
+/// Timers, batches and quit are the loop's own business; only a command
+/// that may block goes to a thread.
 void Program::start(Cmd cmd) {
   if (!cmd) return;
-  // Detached: the run may end while the command still runs; the queue, which
-  // the thread shares, drops its late message.
-  std::thread([queue = queue_, cmd = std::move(cmd)] {
-    Msg msg;
-    try {
-      msg = cmd();
-    } catch (...) {
-      msg = CommandPanicMsg{caughtPanic()};
-    }
-    if (msg.has_value()) queue->send(std::move(msg));
-  }).detach();
+  if (auto* timer = cmd.target<TickCommand>()) {
+    timers_.add(Clock::now() + timer->duration, std::move(timer->fire));
+  } else if (auto* batch = cmd.target<BatchCommand>()) {
+    for (Cmd& each : batch->cmds) start(std::move(each));
+  } else if (cmd.target<QuitCommand>()) {
+    ending_ = Ending::kQuit;
+  } else {
+    runner_.run([cmd = std::move(cmd)]() -> Msg {
+      try {
+        return cmd();
+      } catch (...) {
+        return CommandPanicMsg{caughtPanic()};
+      }
+    });
+  }
 }
 
 void Program::update(const Msg& msg) {

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,25 @@ struct Note {
 Cmd note(std::string text) {
   return [text] { return Msg(Note{text}); };
 }
+
+/// Holds a command until the test lets it go.
+class Gate {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    open_.wait(lock, [&] { return opened_; });
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    opened_ = true;
+    open_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable open_;
+  bool opened_ = false;
+};
 
 /// A model whose init and keys do what the test says, and which records
 /// every call. Its frame shows its state and how many notes it got.
@@ -170,12 +191,12 @@ TEST(ProgramRunTest, QuitDrawsTheFinalStateAndNeverReachesUpdate) {
 
 TEST(ProgramRunTest, EndsWithoutWaitingForRunningCommands) {
   // The command holds this until the test lets go, after the run.
-  auto gate = std::make_shared<CancellableWait>();
+  auto gate = std::make_shared<Gate>();
   Recorder model;
   model.onKey = [gate](Recorder&, const KeyMsg& k) -> Cmd {
     if (k.isTyped("w"))
       return [gate] {
-        gate->waitFor(std::chrono::hours(1));
+        gate->wait();
         return Msg(Note{"late"});
       };
     return quit();
@@ -185,9 +206,35 @@ TEST(ProgramRunTest, EndsWithoutWaitingForRunningCommands) {
     ASSERT_TRUE(t.waitFor("notes: 0"));
     t.type("q");
   });
-  gate->cancel();
+  gate->open();
   EXPECT_EQ(out.error, std::nullopt);
   EXPECT_EQ(std::find(model.calls.begin(), model.calls.end(), "note late"), model.calls.end());
+}
+
+TEST(ProgramRunTest, TimersFireInDeadlineOrderWhileACommandBlocks) {
+  auto gate = std::make_shared<Gate>();
+  Recorder model;
+  model.onInit = [gate](Recorder&) {
+    return batch({tick(std::chrono::milliseconds(80), [] { return Msg(Note{"later"}); }),
+                  [gate] {
+                    gate->wait();
+                    return Msg(Note{"unblocked"});
+                  },
+                  tick(std::chrono::milliseconds(20), [] { return Msg(Note{"sooner"}); }),
+                  tick(std::chrono::milliseconds(20), [] { return Msg(Note{"sooner, added after"}); })});
+  };
+  const Outcome out = runOnTerminal(model, [gate](TestTerminal& t) {
+    ASSERT_TRUE(t.waitFor("notes: 3"));
+    gate->open();
+    ASSERT_TRUE(t.waitFor("notes: 4"));
+    t.type("q");
+  });
+  EXPECT_EQ(out.error, std::nullopt);
+  std::vector<std::string> notes;
+  for (const std::string& call : model.calls)
+    if (call.starts_with("note ")) notes.push_back(call);
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{"note sooner", "note sooner, added after", "note later", "note unblocked"}));
 }
 
 TEST(ProgramRunTest, AnInputThatPollCannotWaitOnEndsTheRunInsteadOfBlockingInRead) {

@@ -21,13 +21,9 @@ Cmd Cursor::wake() {
 }
 
 Cmd Cursor::restartTimer() {
-  if (timer_) timer_->cancel();
+  // An earlier timer still fires, but its generation is no longer the newest.
   ++generation_;
-  timer_ = std::make_shared<CancellableWait>();
-  return [timer = timer_, id = id_, generation = generation_]() -> Msg {
-    if (timer->waitFor(kBlinkInterval)) return BlinkMsg{id, generation};
-    return BlinkCancelledMsg{};
-  };
+  return tick(kBlinkInterval, [id = id_, generation = generation_] { return Msg(BlinkMsg{id, generation}); });
 }
 
 Cmd Cursor::update(const Msg& msg) {

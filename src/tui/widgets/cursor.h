@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 
 #include "tui/runtime/command.h"
 
@@ -13,9 +12,6 @@ struct BlinkMsg {
   int id = 0;
   int generation = 0;
 };
-
-/// A blink timer that was restarted before it ran out; changes nothing.
-struct BlinkCancelledMsg {};
 
 /// Starts a focused cursor's blinking (the message of Cursor::startBlink()).
 struct StartBlinkMsg {};
@@ -49,14 +45,13 @@ class Cursor {
   int generation() const { return generation_; }
 
  private:
-  /// Cancels the running blink timer and starts the next generation's.
+  /// Starts the next generation's blink timer, which alone counts.
   Cmd restartTimer();
 
   int id_;
   int generation_ = 0;
   bool focused_ = false;
   bool shown_ = false;
-  std::shared_ptr<CancellableWait> timer_;
 };
 
 }  // namespace tui

@@ -21,7 +21,6 @@ TEST(CursorTest, FlipsOnlyOnItsOwnNewestBlink) {
   const int generation = cursor.generation();
   EXPECT_FALSE(cursor.update(BlinkMsg{cursor.id(), generation - 1}));
   EXPECT_FALSE(cursor.update(BlinkMsg{other.id(), generation}));
-  EXPECT_FALSE(cursor.update(BlinkCancelledMsg{}));
   EXPECT_TRUE(cursor.shown());
 
   EXPECT_TRUE(cursor.update(BlinkMsg{cursor.id(), generation}));
@@ -43,18 +42,24 @@ TEST(CursorTest, StartBlinkRestartsTheTimerWithoutChangingThePhase) {
   EXPECT_EQ(cursor.generation(), generation + 1);
 }
 
-TEST(CursorTest, RestartCancelsTheRunningTimer) {
+TEST(CursorTest, ARestartedTimerStillFiresButOnlyTheNewestFlips) {
   Cursor cursor;
   const Cmd first = cursor.focus();
   const Cmd second = cursor.wake();
-  // The first timer was cancelled before it ran, so it ends at once.
-  const Msg cancelled = first();
-  EXPECT_NE(std::any_cast<BlinkCancelledMsg>(&cancelled), nullptr);
-  const Msg blink = second();
-  const auto* msg = std::any_cast<BlinkMsg>(&blink);
-  ASSERT_NE(msg, nullptr);
-  EXPECT_EQ(msg->id, cursor.id());
-  EXPECT_EQ(msg->generation, cursor.generation());
+  for (const Cmd* timer : {&first, &second}) {
+    const auto* tick = timer->target<TickCommand>();
+    ASSERT_NE(tick, nullptr) << "a timer of the runtime's clock, not a thread";
+    EXPECT_EQ(tick->duration, Cursor::kBlinkInterval);
+  }
+  const Msg stale = first.target<TickCommand>()->fire();
+  EXPECT_FALSE(cursor.update(stale));
+  EXPECT_TRUE(cursor.shown());
+  const Msg newest = second.target<TickCommand>()->fire();
+  const auto* blink = std::any_cast<BlinkMsg>(&newest);
+  ASSERT_NE(blink, nullptr);
+  EXPECT_EQ(blink->id, cursor.id());
+  EXPECT_TRUE(cursor.update(newest));
+  EXPECT_FALSE(cursor.shown());
 }
 
 }  // namespace
