@@ -102,6 +102,25 @@ MHD_Response* makeResponse(Answer& answer) {
   return response;
 }
 
+MHD_Result refuseEveryRequest(void*, MHD_Connection*, const char*, const char*, const char*, const char*, size_t*,
+                              void**) {
+  return MHD_NO;
+}
+
+/// Whether libmicrohttpd takes this certificate and key, tried on a server
+/// that listens nowhere and runs no thread. libmicrohttpd reads them only as
+/// a server starts, and 1.0.1, failing on them there, closes the listen
+/// socket twice (so read in its MHD_start_daemon_va): the server that is to
+/// listen must not be the one that finds them wrong.
+bool acceptsCertificate(const std::string& certificatePem, const std::string& keyPem) {
+  MHD_Daemon* trial = MHD_start_daemon(MHD_USE_NO_LISTEN_SOCKET | MHD_USE_TLS, 0, nullptr, nullptr, &refuseEveryRequest,
+                                       nullptr, MHD_OPTION_HTTPS_MEM_CERT, certificatePem.c_str(),
+                                       MHD_OPTION_HTTPS_MEM_KEY, keyPem.c_str(), MHD_OPTION_END);
+  if (!trial) return false;
+  MHD_stop_daemon(trial);
+  return true;
+}
+
 /// Whole seconds, at least one: libmicrohttpd's own time-outs count in seconds.
 unsigned ceilSeconds(std::chrono::milliseconds duration) {
   return static_cast<unsigned>(std::max<std::int64_t>(1, (duration.count() + 999) / 1000));
@@ -121,26 +140,25 @@ Result<Listener> listenOn(const std::string& host, int port) {
   }
   int lastErrno = 0;
   for (const addrinfo* a = addresses; a; a = a->ai_next) {
-    const int sock = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-    if (sock < 0) {
+    support::UniqueFd sock(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+    if (!sock) {
       lastErrno = errno;
       continue;
     }
-    ::fcntl(sock, F_SETFD, FD_CLOEXEC);
+    ::fcntl(sock.get(), F_SETFD, FD_CLOEXEC);
     // A fixed port may still be held by a closed connection in TIME_WAIT.
     const int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(sock.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
-    if (::bind(sock, a->ai_addr, a->ai_addrlen) == 0 && ::listen(sock, SOMAXCONN) == 0 &&
-        ::getsockname(sock, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+    if (::bind(sock.get(), a->ai_addr, a->ai_addrlen) == 0 && ::listen(sock.get(), SOMAXCONN) == 0 &&
+        ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
       ::freeaddrinfo(addresses);
       const auto boundPort = bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
                                                          : reinterpret_cast<sockaddr_in&>(bound).sin_port;
-      return Listener{sock, ntohs(boundPort)};
+      return Listener{std::move(sock), ntohs(boundPort)};
     }
     lastErrno = errno;
-    ::close(sock);
   }
   ::freeaddrinfo(addresses);
   return Error("cannot listen on " + where + ": " + std::strerror(lastErrno));
@@ -236,13 +254,23 @@ HttpServer::HttpServer(Settings settings, Handler handler, Log log)
 Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Settings settings, Handler handler, Log log) {
   const bool tls = !settings.certificatePem.empty();
   if (tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
-    ::close(listener.socket);
     return Error("this libmicrohttpd was built without TLS");
   }
+  if (tls && !acceptsCertificate(settings.certificatePem, settings.keyPem)) {
+    return Error("cannot serve HTTPS with this certificate and key");
+  }
+  // libmicrohttpd closes the listen socket it is given when it stops and on
+  // most ways to fail, but not on those that come before it takes the socket
+  // in (reading its options, getting its memory): so read in the sources of
+  // 0.9.75 and 1.0.1. It is given a copy of its own, then, and ours goes with
+  // `listener` on every path. A copy left open by such an early failure is the
+  // lesser harm: a descriptor closed twice may close another thread's file.
+  const int copy = ::fcntl(listener.socket.get(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return Error(std::string("cannot start the HTTP server: ") + std::strerror(errno));
   std::unique_ptr<HttpServer> server(new HttpServer(std::move(settings), std::move(handler), std::move(log)));
   HttpServer* self = server.get();
   std::vector<MHD_OptionItem> options = {
-      {MHD_OPTION_LISTEN_SOCKET, listener.socket, nullptr},
+      {MHD_OPTION_LISTEN_SOCKET, copy, nullptr},
       {MHD_OPTION_THREAD_POOL_SIZE, kThreads, nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Callbacks::onCompleted), self},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Callbacks::onConnection), self},
@@ -263,8 +291,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Setting
   self->daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Callbacks::onRequest, self, MHD_OPTION_ARRAY,
                                    options.data(), MHD_OPTION_END);
   if (!self->daemon_) {
-    ::close(listener.socket);
-    return Error(tls ? "cannot serve HTTPS with this certificate and key" : "cannot start the HTTP server");
+    return Error("cannot start the HTTP server");
   }
   return server;
 }

@@ -8,6 +8,7 @@
 #include "client_deadlines.h"
 #include "connection_watch.h"
 #include "http_exchange.h"
+#include "support/unique_fd.h"
 
 struct MHD_Daemon;
 
@@ -15,7 +16,7 @@ namespace drovix::release_service {
 
 /// A socket bound and listening, and the port it got.
 struct Listener {
-  int socket = -1;
+  support::UniqueFd socket;
   int port = 0;
 };
 
@@ -38,7 +39,8 @@ class HttpServer {
     std::string keyPem;
   };
 
-  /// Serves `listener` (which it takes over) until destroyed.
+  /// Serves `listener` until destroyed. The listener is closed when it
+  /// fails, when it is destroyed, and at once when it cannot start.
   static Result<std::unique_ptr<HttpServer>> start(Listener listener, Settings settings, Handler handler, Log log);
   /// Stops taking connections and closes every one at once, idle or not.
   ~HttpServer();

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   // A client that hangs up mid-answer must end that answer, not the process.
   ::signal(SIGPIPE, SIG_IGN);
 
-  const auto listener = rs::listenOn(options.host, options.port);
+  auto listener = rs::listenOn(options.host, options.port);
   if (!listener.ok()) {
     std::cerr << "drovix-release-service: " << listener.error().message() << "\n";
     return 1;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   rs::UploadStore store(storage);
   rs::ReleaseService service(settings, rs::ApiKeys(options.apiKeys), store, rs::UrlSigner());
   auto server = rs::HttpServer::start(
-      *listener, *http, [&service](const rs::Request& request) { return service.handle(request); },
+      std::move(*listener), *http, [&service](const rs::Request& request) { return service.handle(request); },
       [](const rs::Request& request, int status) { drovix::logLine(rs::requestLine(request, status)); });
   if (!server.ok()) {
     std::cerr << "drovix-release-service: " << server.error().message() << "\n";

@@ -36,7 +36,7 @@ RunningService::RunningService(Setup setup) {
     http.keyPem = drovix::test_support::readFile(setup.keyPemFile);
   }
   auto server = HttpServer::start(
-      *listener, http, [this](const Request& request) { return service_->handle(request); },
+      std::move(*listener), http, [this](const Request& request) { return service_->handle(request); },
       [this](const Request& request, int status) {
         std::lock_guard lock(mutex_);
         log_.push_back(requestLine(request, status));
