@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace drovix::release_service {
@@ -10,9 +11,12 @@ struct ConnectionWatch::Connection {
   int socket;
   std::optional<Clock::time_point> deadline;  ///< none while the service is answering
   size_t stepProgress = 0;                    ///< body bytes since the last step
+  bool awaitingHead = true;
+  bool wasCutOff = false;
 };
 
-ConnectionWatch::ConnectionWatch(ClientDeadlines deadlines) : deadlines_(deadlines), thread_([this] { watch(); }) {}
+ConnectionWatch::ConnectionWatch(ClientDeadlines deadlines, size_t keepAtMost)
+    : deadlines_(deadlines), keepAtMost_(std::max<size_t>(1, keepAtMost)), thread_([this] { watch(); }) {}
 
 ConnectionWatch::~ConnectionWatch() {
   {
@@ -24,22 +28,24 @@ ConnectionWatch::~ConnectionWatch() {
 }
 
 ConnectionWatch::Connection* ConnectionWatch::opened(int socket) {
-  auto connection = std::make_unique<Connection>(Connection{socket, std::nullopt});
+  auto connection = std::make_unique<Connection>(Connection{socket, Clock::now() + deadlines_.head});
   Connection* handle = connection.get();
   {
     std::lock_guard lock(mutex_);
     connections_.emplace(handle, std::move(connection));
+    makeRoom();
   }
-  setDeadline(handle, Clock::now() + deadlines_.head);
+  changed_.notify_one();
   return handle;
 }
 
 void ConnectionWatch::headArrived(Connection* connection) {
-  setDeadline(connection, Clock::now() + deadlines_.bodyStep);
+  setDeadline(connection, Clock::now() + deadlines_.bodyStep, false);
 }
 
 void ConnectionWatch::bodyArrived(Connection* connection, size_t bytes) {
   std::lock_guard lock(mutex_);
+  if (connection->wasCutOff) return;
   connection->stepProgress += bytes;
   if (connection->stepProgress < kBodyStep) return;
   connection->stepProgress = 0;
@@ -52,20 +58,50 @@ void ConnectionWatch::answering(Connection* connection) {
   connection->deadline.reset();
 }
 
-void ConnectionWatch::requestEnded(Connection* connection) { setDeadline(connection, Clock::now() + deadlines_.head); }
+void ConnectionWatch::requestEnded(Connection* connection) {
+  setDeadline(connection, Clock::now() + deadlines_.head, true);
+}
 
 void ConnectionWatch::closed(Connection* connection) {
   std::lock_guard lock(mutex_);
+  if (connection->wasCutOff) --cutOffCount_;
   connections_.erase(connection);
 }
 
-void ConnectionWatch::setDeadline(Connection* connection, Clock::time_point deadline) {
+void ConnectionWatch::setDeadline(Connection* connection, Clock::time_point deadline, bool awaitingHead) {
   {
     std::lock_guard lock(mutex_);
+    if (connection->wasCutOff) return;
     connection->deadline = deadline;
     connection->stepProgress = 0;
+    connection->awaitingHead = awaitingHead;
   }
   changed_.notify_one();
+}
+
+// The server sees the connection end and drops it; the socket stays open
+// until it has said so through closed(), under the lock held here.
+void ConnectionWatch::cutOff(Connection& connection) {
+  ::shutdown(connection.socket, SHUT_RDWR);
+  connection.deadline.reset();
+  connection.wasCutOff = true;
+  ++cutOffCount_;
+}
+
+// A connection waiting for a head costs the client nothing to hold, and one
+// that has waited longest is the likeliest to be forgotten; one in the middle
+// of a request is left to its deadlines. The head deadline is the same for
+// all, so the earliest deadline marks the longest wait.
+void ConnectionWatch::makeRoom() {
+  while (connections_.size() - cutOffCount_ > keepAtMost_) {
+    Connection* longest = nullptr;
+    for (auto& [handle, connection] : connections_) {
+      if (connection->wasCutOff || !connection->awaitingHead || !connection->deadline) continue;
+      if (!longest || *connection->deadline < *longest->deadline) longest = connection.get();
+    }
+    if (!longest) return;
+    cutOff(*longest);
+  }
 }
 
 void ConnectionWatch::watch() {
@@ -76,10 +112,7 @@ void ConnectionWatch::watch() {
     for (auto& [handle, connection] : connections_) {
       if (!connection->deadline) continue;
       if (*connection->deadline <= now) {
-        // The server sees the connection end and drops it; the socket stays
-        // open until it has said so through closed(), under this lock.
-        ::shutdown(connection->socket, SHUT_RDWR);
-        connection->deadline.reset();
+        cutOff(*connection);
       } else if (*connection->deadline < next) {
         next = *connection->deadline;
       }

@@ -15,20 +15,24 @@ namespace drovix::release_service {
 /// Holds every client to its deadlines: a thread of its own shuts down the
 /// socket of a connection that is overdue, and the server then drops it. The
 /// server reports what each connection is doing; only waiting for the
-/// client's bytes is timed, never the service's own answer.
+/// client's bytes is timed, never the service's own answer. When connections
+/// are more than it may keep, the ones that have waited longest for a request
+/// head are dropped first, so that a new client is always answered.
 class ConnectionWatch {
  public:
   using Clock = std::chrono::steady_clock;
   struct Connection;
 
-  explicit ConnectionWatch(ClientDeadlines deadlines);
+  /// Keeps at most `keepAtMost` connections open (at least one).
+  ConnectionWatch(ClientDeadlines deadlines, size_t keepAtMost);
   ~ConnectionWatch();
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
   /// A new connection on `socket`: its first request head (and a TLS
   /// handshake) must arrive within the head deadline. The socket must stay
-  /// open until closed() has returned.
+  /// open until closed() has returned. One too many makes room by cutting
+  /// off the connection that has waited longest for a head.
   Connection* opened(int socket);
   /// The request's head has come: its body must make a step of kBodyStep
   /// bytes within each body deadline.
@@ -41,13 +45,17 @@ class ConnectionWatch {
   void closed(Connection* connection);
 
  private:
-  void setDeadline(Connection* connection, Clock::time_point deadline);
+  void setDeadline(Connection* connection, Clock::time_point deadline, bool awaitingHead);
+  void cutOff(Connection& connection);
+  void makeRoom();
   void watch();
 
   const ClientDeadlines deadlines_;
+  const size_t keepAtMost_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
+  size_t cutOffCount_ = 0;  ///< connections shut down that the server has still to drop
   bool stopping_ = false;
   std::thread thread_;
 };

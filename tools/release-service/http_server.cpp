@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "descriptor_limit.h"
 #include "support/ascii.h"
 
 namespace drovix::release_service {
@@ -20,6 +21,27 @@ namespace {
 /// Each thread polls its share of the connections; an upload's bytes are
 /// written to disk on it.
 constexpr unsigned kThreads = 4;
+
+/// Descriptors kept for what is not a connection: the files being sent or
+/// written, the library's own.
+constexpr size_t kReservedDescriptors = 64;
+
+/// The settings with their connection limit filled in.
+HttpServer::Settings withConnectionLimit(HttpServer::Settings settings) {
+  if (settings.maxConnections == 0) {
+    const size_t descriptors = descriptorLimit();
+    settings.maxConnections = descriptors > kReservedDescriptors * 2
+                                  ? std::min(descriptors - kReservedDescriptors, HttpServer::kMostConnections)
+                                  : kReservedDescriptors;
+  }
+  settings.maxConnections = std::max<size_t>(settings.maxConnections, kThreads);
+  return settings;
+}
+
+/// How many connections the watch keeps before it makes room: a sixteenth of
+/// the limit stays free, so that newcomers are taken while the connections
+/// it cuts off are still being closed.
+size_t keptAtMost(size_t maxConnections) { return maxConnections - maxConnections / 16 - 1; }
 
 /// The numeric address of a client, as the log shows it.
 std::string numericHost(const sockaddr* address) {
@@ -249,7 +271,10 @@ class HttpServer::Callbacks {
 };
 
 HttpServer::HttpServer(Settings settings, Handler handler, Log log)
-    : settings_(std::move(settings)), handler_(std::move(handler)), log_(std::move(log)), watch_(settings_.deadlines) {}
+    : settings_(withConnectionLimit(std::move(settings))),
+      handler_(std::move(handler)),
+      log_(std::move(log)),
+      watch_(settings_.deadlines, keptAtMost(settings_.maxConnections)) {}
 
 Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Settings settings, Handler handler, Log log) {
   const bool tls = !settings.certificatePem.empty();
@@ -272,6 +297,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Setting
   std::vector<MHD_OptionItem> options = {
       {MHD_OPTION_LISTEN_SOCKET, copy, nullptr},
       {MHD_OPTION_THREAD_POOL_SIZE, kThreads, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(self->settings_.maxConnections), nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Callbacks::onCompleted), self},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Callbacks::onConnection), self},
       // Also ends an answer that the client has stopped reading.

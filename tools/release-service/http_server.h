@@ -33,8 +33,15 @@ class HttpServer {
   /// Called once an answer has gone, with the request and its status.
   using Log = std::function<void(const Request&, int status)>;
 
+  /// Connections at most, when the descriptor limit allows that many.
+  static constexpr size_t kMostConnections = 16384;
+
   struct Settings {
     ClientDeadlines deadlines;
+    /// Connections open at once; 0: as many as the descriptor limit allows.
+    /// Past nearly all of them, those waiting longest for a request head are
+    /// closed to make room.
+    size_t maxConnections = 0;
     std::string certificatePem;  ///< both set: HTTPS
     std::string keyPem;
   };

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "base/logger.h"
+#include "descriptor_limit.h"
 #include "http_server.h"
 #include "options.h"
 #include "request_log.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  rs::raiseDescriptorLimit(rs::HttpServer::kMostConnections);
   sigset_t stopSignals = blockStopSignals();
   // A client that hangs up mid-answer must end that answer, not the process.
   ::signal(SIGPIPE, SIG_IGN);

@@ -31,6 +31,7 @@ RunningService::RunningService(Setup setup) {
 
   HttpServer::Settings http;
   http.deadlines = setup.deadlines;
+  http.maxConnections = setup.maxConnections;
   if (tls) {
     http.certificatePem = drovix::test_support::readFile(setup.certFile);
     http.keyPem = drovix::test_support::readFile(setup.keyPemFile);

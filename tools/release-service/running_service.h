@@ -30,6 +30,7 @@ class RunningService {
     std::uint64_t maxFileSize = 1 << 20;
     std::string certFile, keyPemFile;  ///< both set: HTTPS
     ClientDeadlines deadlines;
+    size_t maxConnections = 0;  ///< 0: the server's own choice
   };
 
   explicit RunningService(Setup setup);
