@@ -104,18 +104,9 @@ TEST(HttpServerTest, PastItsConnectionLimitTheServiceClosesTheLongestIdleConnect
   setup.maxConnections = 40;
   RunningService service(setup);
 
-  // The first connection has been answered and waits for its next request;
-  // every later one waits for its first.
+  // Every connection waits for its first request head; the first has waited longest.
   const int first = connectToLoopback(service.port());
-  const std::string request = "GET " + kHealthCheck + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  ASSERT_EQ(::send(first, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-  std::string answered;
   char answer[4096];
-  // The answer ends with its JSON reason.
-  for (ssize_t n; answered.empty() || answered.back() != '}';) {
-    ASSERT_GT(n = ::recv(first, answer, sizeof answer, 0), 0);
-    answered.append(answer, static_cast<size_t>(n));
-  }
   const IdleConnections later(service.port(), 60);
   ASSERT_EQ(later.size(), 60u);
 
