@@ -1,14 +1,13 @@
 #include "service/http.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 
-#include "service/session_cache.h"
+#include "service/easy_handles.h"
 #include "service/sockets.h"
 #include "service/url.h"
 #include "support/ascii.h"
@@ -115,7 +114,8 @@ struct Transfer {
       t.redirecting = false;
       t.response.body.clear();
       t.response.cut = false;
-    } else if (line.size() > kLocation.size() && strncasecmp(line.data(), kLocation.data(), kLocation.size()) == 0) {
+    } else if (line.size() > kLocation.size() &&
+               support::equalsIgnoringAsciiCase(line.substr(0, kLocation.size()), kLocation)) {
       const long status = t.status();
       t.redirecting = isRedirect(status);
       // libcurl follows a 303 with a GET, which carries no body.
@@ -251,6 +251,25 @@ struct Transfer {
   }
 };
 
+/// A request's header lines for libcurl, freed with it.
+class HeaderList {
+ public:
+  void append(const std::string& line) {
+    // The same head, or the first node; null, with the list unchanged, when out of memory.
+    if (curl_slist* longer = curl_slist_append(list_.get(), line.c_str())) {
+      (void)list_.release();
+      list_.reset(longer);
+    }
+  }
+  curl_slist* get() const { return list_.get(); }
+
+ private:
+  struct Free {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  };
+  std::unique_ptr<curl_slist, Free> list_;
+};
+
 /// Only http and https, for the request and every redirect. The named form
 /// arrived in libcurl 7.85 and deprecated the bitmask; a binary built with
 /// newer headers than the libcurl it runs with (7.81 on Ubuntu 22.04) gets
@@ -282,7 +301,7 @@ Result<HttpRequest> HttpRequest::make(std::string method, std::string url, std::
 
 void HttpRequest::setHeader(const std::string& name, std::string value) {
   for (auto& [n, v] : headers_) {
-    if (strcasecmp(n.c_str(), name.c_str()) == 0) {
+    if (support::equalsIgnoringAsciiCase(n, name)) {
       v = std::move(value);
       return;
     }
@@ -322,18 +341,16 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : impl_(std::make_unique<Impl>()) {
-  CURLSH* cache = sessionCache();  // initialises libcurl before the first handle
-  impl_->handle = curl_easy_init();
-  curl_easy_setopt(impl_->handle, CURLOPT_SHARE, cache);
+  impl_->handle = takeEasyHandle();
   impl_->timeout = timeout;
   impl_->secret = std::move(secret);
 }
 
-HttpClient::~HttpClient() { curl_easy_cleanup(impl_->handle); }
+HttpClient::~HttpClient() { giveBackEasyHandle(impl_->handle); }
 
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const ExpectedAnswer& expected) {
   if (const auto why = Impl::unusable(request)) return impl_->noAnswer(request, expected, *why);
-  curl_easy_reset(impl_->handle);  // keeps the open connections and the shared pool
+  curl_easy_reset(impl_->handle);  // keeps the share and the loaded trusted certificates
   Transfer t;
   t.handle = impl_->handle;
   t.expected = &expected;
@@ -342,14 +359,13 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
     return impl_->noAnswer(request, expected, "libcurl refused to limit the request to http and https");
   }
 
-  curl_slist* headers = nullptr;
-  for (const auto& [name, value] : request.headers_)
-    headers = curl_slist_append(headers, (name + ": " + value).c_str());
-  headers = curl_slist_append(headers, "Expect:");  // send bodies at once, no 100-continue round trip
-  curl_easy_setopt(impl_->handle, CURLOPT_HTTPHEADER, headers);
+  HeaderList headers;
+  for (const auto& [name, value] : request.headers_) headers.append(name + ": " + value);
+  headers.append("Expect:");  // send bodies at once, no 100-continue round trip
+  curl_easy_setopt(impl_->handle, CURLOPT_HTTPHEADER, headers.get());
   const CURLcode rc = curl_easy_perform(impl_->handle);
-  t.joinedWrites.stop();  // the body broke off: a reused connection must send at once
-  curl_slist_free_all(headers);
+  t.joinedWrites.stop();
+  curl_easy_setopt(impl_->handle, CURLOPT_HTTPHEADER, nullptr);  // the list goes with this call
   curl_easy_setopt(impl_->handle, CURLOPT_ERRORBUFFER, nullptr);
   return impl_->outcome(request, expected, t, rc, errorText);
 }
@@ -392,9 +408,15 @@ bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* 
   // callback, so that a refused tunnel reads as no answer at all.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   watchSockets(h, &t.socketError);
-  // Where OpenSSL-based tools look for trusted certificates.
+  // Where OpenSSL-based tools look for trusted certificates. Without
+  // SSL_CERT_DIR, no directory: libcurl keeps the certificates it loaded
+  // only when they come from a file alone, and otherwise loads the whole
+  // bundle again for each connection. Where libcurl has a default
+  // directory as well as a bundle (Debian, Ubuntu), both hold the system's
+  // same certificates.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(h, CURLOPT_CAPATH, dir);
+  const char* dir = std::getenv("SSL_CERT_DIR");
+  curl_easy_setopt(h, CURLOPT_CAPATH, dir && *dir ? dir : nullptr);
   configureBody(request, t);
   return true;
 }
