@@ -16,6 +16,7 @@
 #include "screen/upload_screen.h"
 #include "service/key_check.h"
 #include "service/upload.h"
+#include "support/unique_fd.h"
 #include "support/write_all.h"
 #include "tui/runtime/program.h"
 #include "tui/style/color_depth.h"
@@ -79,19 +80,17 @@ void fillClosedStandardDescriptors() {
 /// blocking: a FIFO that nobody reads fails at once instead of holding the
 /// run. A regular file, a character device (/dev/stdout, /dev/null) or a FIFO
 /// with a reader is taken; anything else is not an output file.
-Result<int> openOutputFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return fileError("write", path, errno);
+Result<support::UniqueFd> openOutputFile(const std::string& path) {
+  support::UniqueFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!file) return fileError("write", path, errno);
   struct stat info {};
-  const bool opened = ::fstat(fd, &info) == 0;
-  if (opened && (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
-    // From here a full pipe waits for its reader, as any write to it would.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+  if (::fstat(file.get(), &info) != 0) return fileError("write", path, errno);
+  if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+    return fileError("write", path, "not a regular file");
   }
-  const int cause = errno;
-  ::close(fd);
-  return opened ? fileError("write", path, "not a regular file") : fileError("write", path, cause);
+  // From here a full pipe waits for its reader, as any write to it would.
+  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+  return file;
 }
 
 /// Whether the regular file `fd` has bytes and does not end with a line feed.
@@ -100,14 +99,12 @@ Result<int> openOutputFile(const std::string& path) {
 bool endsInsideALine(int fd, const std::string& path) {
   struct stat written {};
   if (::fstat(fd, &written) != 0 || !S_ISREG(written.st_mode) || written.st_size == 0) return false;
-  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (reader < 0) return false;
+  const support::UniqueFd reader(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!reader) return false;
   struct stat read {};
   char last = '\n';
-  const bool inside = ::fstat(reader, &read) == 0 && read.st_dev == written.st_dev && read.st_ino == written.st_ino &&
-                      ::pread(reader, &last, 1, written.st_size - 1) == 1 && last != '\n';
-  ::close(reader);
-  return inside;
+  return ::fstat(reader.get(), &read) == 0 && read.st_dev == written.st_dev && read.st_ino == written.st_ino &&
+         ::pread(reader.get(), &last, 1, written.st_size - 1) == 1 && last != '\n';
 }
 
 /// In a GitHub Actions step (GITHUB_OUTPUT names the step's output file),
@@ -119,17 +116,17 @@ bool endsInsideALine(int fd, const std::string& path) {
 void publishShareUrl(const std::string& shareUrl) {
   const char* outputFile = std::getenv("GITHUB_OUTPUT");
   if (outputFile == nullptr || *outputFile == '\0') return;
-  const Result<int> opened = openOutputFile(outputFile);
+  Result<support::UniqueFd> opened = openOutputFile(outputFile);
   if (!opened.ok()) {
     logLine("Could not write the share URL to GITHUB_OUTPUT: " + opened.error().message());
     return;
   }
-  const int fd = *opened;
+  support::UniqueFd& file = *opened;
   const std::string line =
-      (endsInsideALine(fd, outputFile) ? "\n" : "") + std::string("share_url=") + harmless(shareUrl) + "\n";
-  bool written = support::writeAll(fd, line);
+      (endsInsideALine(file.get(), outputFile) ? "\n" : "") + std::string("share_url=") + harmless(shareUrl) + "\n";
+  bool written = support::writeAll(file.get(), line);
   int cause = errno;
-  if (::close(fd) != 0 && written) {
+  if (!file.close() && written) {
     written = false;
     cause = errno;
   }

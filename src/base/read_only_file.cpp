@@ -30,14 +30,10 @@ Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   return file;
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-  if (fd_ >= 0) ::close(fd_);  // a failure to close a file only read is of no interest
-}
-
 Result<std::size_t> ReadOnlyFile::read(char* buffer, std::size_t size) {
   ssize_t n;
   do {
-    n = ::read(fd_, buffer, size);
+    n = ::read(fd_.get(), buffer, size);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return fileError("read", path_, errno);
   return static_cast<std::size_t>(n);
@@ -54,18 +50,18 @@ ReadOnlyFile::State ReadOnlyFile::stateOf(const struct stat& info) {
 
 Result<bool> ReadOnlyFile::changedSinceOpen() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
+  if (::fstat(fd_.get(), &info) != 0) return fileError("stat", path_, errno);
   return !(stateOf(info) == opened_);
 }
 
 Result<std::int64_t> ReadOnlyFile::sizeNow() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return fileError("stat", path_, errno);
+  if (::fstat(fd_.get(), &info) != 0) return fileError("stat", path_, errno);
   return std::int64_t{info.st_size};
 }
 
 Status ReadOnlyFile::rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) < 0) return fileError("seek", path_, errno);
+  if (::lseek(fd_.get(), 0, SEEK_SET) < 0) return fileError("seek", path_, errno);
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "support/unique_fd.h"
 
 struct stat;
 
@@ -21,11 +22,8 @@ class ReadOnlyFile {
   /// reads to fail as they always did.
   static Result<ReadOnlyFile> open(const std::string& path);
 
-  ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), opened_(other.opened_) {
-    other.fd_ = -1;
-  }
+  ReadOnlyFile(ReadOnlyFile&&) noexcept = default;
   ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
-  ~ReadOnlyFile();
 
   /// Reads up to `size` bytes: the count (0 at the end), or the read error.
   Result<std::size_t> read(char* buffer, std::size_t size);
@@ -57,7 +55,7 @@ class ReadOnlyFile {
 
   ReadOnlyFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
-  int fd_;
+  support::UniqueFd fd_;  // a failure to close a file only read is of no interest
   std::string path_;
   State opened_;
 };

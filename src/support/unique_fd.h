@@ -21,6 +21,9 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
 
   int get() const { return fd_; }
+  /// Closes what it owns now and says whether the system took it: on some
+  /// file systems a write's failure shows only then.
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
   explicit operator bool() const { return fd_ >= 0; }
   /// Closes what it owns (a failure to close is of no use to anyone here)
   /// and owns `fd` instead.

@@ -8,13 +8,11 @@
 #include <cerrno>
 
 #include "support/errno_text.h"
+#include "support/write_all.h"
 
 namespace tui {
 
-Terminal::~Terminal() {
-  restoreModes();
-  if (ownsInput_) close(input_);
-}
+Terminal::~Terminal() { restoreModes(); }
 
 Result<void> Terminal::open(int input, int output) {
   output_ = output >= 0 ? output : STDOUT_FILENO;
@@ -24,18 +22,16 @@ Result<void> Terminal::open(int input, int output) {
     input_ = STDIN_FILENO;
   } else {
     // The controlling terminal, or none to read keys from.
-    int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (fd < 0) return Error{"could not open a new TTY: open /dev/tty: " + support::errnoText(errno)};
+    ownedInput_.reset(::open("/dev/tty", O_RDWR | O_CLOEXEC));
+    if (!ownedInput_) return Error{"could not open a new TTY: open /dev/tty: " + support::errnoText(errno)};
     // Then the device itself (/dev/pts/N, /dev/ttysNNN) where the output is
     // one: the program's loop polls this descriptor, and macOS's poll()
     // answers POLLNVAL for /dev/tty.
     const char* device = isatty(output_) ? ttyname(output_) : nullptr;
     if (const int deviceFd = device != nullptr ? ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1; deviceFd >= 0) {
-      ::close(fd);
-      fd = deviceFd;
+      ownedInput_.reset(deviceFd);
     }
-    input_ = fd;
-    ownsInput_ = true;
+    input_ = ownedInput_.get();
   }
   return {};
 }
@@ -63,19 +59,7 @@ void Terminal::restoreModes() {
   raw_ = false;
 }
 
-void Terminal::write(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(output_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {  // an output someone made non-blocking
-      pollfd writable = {output_, POLLOUT, 0};
-      poll(&writable, 1, -1);
-      continue;
-    }
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void Terminal::write(std::string_view bytes) const { support::writeAll(output_, bytes); }
 
 WindowSizeMsg Terminal::size() const {
   winsize ws = {};

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "support/unique_fd.h"
 #include "tui/runtime/command.h"
 #include "tui/runtime/result.h"
 
@@ -42,7 +43,7 @@ class Terminal {
  private:
   int input_ = -1;
   int output_ = -1;
-  bool ownsInput_ = false;
+  support::UniqueFd ownedInput_;  ///< the input when this opened it
   bool raw_ = false;
   bool remembered_ = false;
   termios saved_ = {};
