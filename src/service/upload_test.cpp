@@ -221,8 +221,7 @@ TEST_F(UploadSequenceTest, TrustsCertificatesFromSslCertDir) {
   const test_support::TestCertificate certificate;
   const fs::path certs = dir_ / "certs";
   fs::create_directories(certs);
-  fs::copy_file(certificate.certFile(), certs / "local.pem");
-  ASSERT_EQ(std::system(("openssl rehash " + certs.string() + " 2>/dev/null").c_str()), 0);
+  fs::copy_file(certificate.certFile(), certs / certificate.nameInACertificateDirectory());
   FakeReleaseService service(certificate.certFile(), certificate.keyFile());
   serve(service);
 

@@ -12,14 +12,21 @@ namespace {
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
+/// The value of digit `c` in `base` (10 or 16, either case), or -1.
+int digitValue(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = support::asciiLower(c);
+  return base == 16 && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
 /// The value of the `digits` hexadecimal digits at `pos` (either case), or -1.
 long hexAt(std::string_view text, size_t pos, size_t digits) {
   if (pos + digits > text.size()) return -1;
   long value = 0;
   for (size_t i = pos; i < pos + digits; ++i) {
-    if (!isHex(text[i])) return -1;
-    const auto c = static_cast<unsigned char>(support::asciiLower(text[i]));
-    value = value * 16 + (std::isdigit(c) ? c - '0' : c - 'a' + 10);
+    const int digit = digitValue(text[i], 16);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
   }
   return value;
 }
@@ -52,13 +59,6 @@ size_t jsonEscapeEnd(std::string_view text, size_t pos, char32_t c) {
   const bool pair =
       hexAt(text, pos + 2, 4) == high && text.substr(pos + 6, 2) == "\\u" && hexAt(text, pos + 8, 4) == low;
   return pair ? pos + 12 : std::string_view::npos;
-}
-
-/// The value of digit `c` in `base` (10 or 16, either case), or -1.
-int digitValue(char c, int base) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const char lower = support::asciiLower(c);
-  return base == 16 && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 /// Where an HTML character reference to code point `c` at `pos` ends, or

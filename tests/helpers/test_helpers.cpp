@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,17 +40,33 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+/// A shell command's start that runs openssl: Homebrew's where it is
+/// installed, since macOS puts LibreSSL first in PATH, which lacks -addext.
+const std::string kOpenssl =
+    "o=openssl; if command -v brew >/dev/null 2>&1 && "
+    "[ -x \"$(brew --prefix openssl)/bin/openssl\" ]; then "
+    "o=\"$(brew --prefix openssl)/bin/openssl\"; fi; \"$o\" ";
+
+}  // namespace
+
 TestCertificate::TestCertificate() {
-  // -addext needs OpenSSL: macOS puts LibreSSL first in PATH, so Homebrew's
-  // openssl is preferred where it is installed.
-  const std::string command =
-      "o=openssl; if command -v brew >/dev/null 2>&1 && "
-      "[ -x \"$(brew --prefix openssl)/bin/openssl\" ]; then "
-      "o=\"$(brew --prefix openssl)/bin/openssl\"; fi; "
-      "\"$o\" req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-      "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
-      keyFile() + "' -out '" + certFile() + "' >/dev/null 2>&1";
+  const std::string command = kOpenssl +
+                              "req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                              "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
+                              keyFile() + "' -out '" + certFile() + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a test certificate");
+}
+
+std::string TestCertificate::nameInACertificateDirectory() const {
+  const std::string command = kOpenssl + "x509 -hash -noout -in '" + certFile() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("openssl could not be run");
+  char hash[64] = "";
+  const bool read = std::fgets(hash, sizeof hash, pipe) != nullptr;
+  if (::pclose(pipe) != 0 || !read) throw std::runtime_error("openssl could not hash the test certificate");
+  return std::string(hash, std::strcspn(hash, "\n")) + ".0";
 }
 
 }  // namespace drovix::test_support

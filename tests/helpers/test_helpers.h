@@ -46,6 +46,9 @@ class TestCertificate {
 
   std::string certFile() const { return (dir_.path() / "cert.pem").string(); }
   std::string keyFile() const { return (dir_.path() / "key.pem").string(); }
+  /// The name OpenSSL looks the certificate up by in a certificate
+  /// directory ("<subject hash>.0"), as OpenSSL and LibreSSL both hash it.
+  std::string nameInACertificateDirectory() const;
 
  private:
   ScratchDirectory dir_{"drovix-test-certificate-"};
