@@ -706,7 +706,7 @@ TEST(ReleaseServiceVanishedClientTest, AnUploadWhoseClientHungUpMidBodyCanBeSent
         const linger resetAtClose{1, 0};
         ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &resetAtClose, sizeof resetAtClose);
       } else {
-#ifdef TCP_CORK
+#if defined(__linux__)
         // The bytes are held back and go with the close, the way a client's
         // last write and its exit often arrive together.
         const int yes = 1;
