@@ -12,7 +12,7 @@ namespace drovix::test_support {
 namespace {
 
 namespace fs = std::filesystem;
-using release_service::test_support::RunningService;
+using release_service::service_testing::RunningService;
 
 class LocalServiceTest : public HeadlessFixture {
  protected:

@@ -5,11 +5,11 @@
 
 namespace drovix::release_service {
 
-/// How long a client may keep a worker waiting for its request. httplib's own
-/// read time-out starts again at every byte, so a client sending a byte every
-/// few seconds would hold a worker for as long as it liked, and as many such
-/// clients as the pool has workers (eight on most machines) would shut
-/// everyone else out.
+/// How long a client may keep the service waiting for its request. No thread
+/// waits on one client, but a connection and its descriptor do: without a
+/// deadline, a client sending a byte every few seconds would hold them for
+/// as long as it liked, and enough such clients would use up the
+/// connections everyone else needs.
 struct ClientDeadlines {
   /// A request's head, and a TLS handshake, must arrive whole within this.
   std::chrono::milliseconds head = std::chrono::seconds(10);

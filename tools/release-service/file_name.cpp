@@ -1,5 +1,6 @@
 #include "file_name.h"
 
+#include "support/hex_escape.h"
 #include "support/utf8.h"
 
 namespace drovix::release_service {
@@ -18,7 +19,6 @@ Status checkFileName(std::string_view name) {
 }
 
 std::string contentDisposition(std::string_view name) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string fallback, encoded;
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
@@ -29,8 +29,8 @@ std::string contentDisposition(std::string_view name) {
       encoded += ch;
     } else {
       encoded += '%';
-      encoded += kDigits[c >> 4];
-      encoded += kDigits[c & 0xf];
+      encoded += support::hexDigit(c >> 4, support::HexCase::kUpper);
+      encoded += support::hexDigit(c, support::HexCase::kUpper);
     }
   }
   return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" + encoded;

@@ -14,6 +14,7 @@
 
 #include "descriptor_limit.h"
 #include "support/ascii.h"
+#include "support/errno_text.h"
 
 namespace drovix::release_service {
 namespace {
@@ -183,7 +184,7 @@ Result<Listener> listenOn(const std::string& host, int port) {
     lastErrno = errno;
   }
   ::freeaddrinfo(addresses);
-  return Error("cannot listen on " + where + ": " + std::strerror(lastErrno));
+  return Error("cannot listen on " + where + ": " + support::errnoText(lastErrno));
 }
 
 /// One request in flight: its head, its answer or the reader of its body, and the status it got.
@@ -291,7 +292,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(Listener listener, Setting
   // `listener` on every path. A copy left open by such an early failure is the
   // lesser harm: a descriptor closed twice may close another thread's file.
   const int copy = ::fcntl(listener.socket.get(), F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return Error(std::string("cannot start the HTTP server: ") + std::strerror(errno));
+  if (copy < 0) return Error("cannot start the HTTP server: " + support::errnoText(errno));
   std::unique_ptr<HttpServer> server(new HttpServer(std::move(settings), std::move(handler), std::move(log)));
   HttpServer* self = server.get();
   std::vector<MHD_OptionItem> options = {

@@ -16,7 +16,7 @@
 #include "http_server.h"
 #include "running_service.h"
 
-namespace drovix::release_service::test_support {
+namespace drovix::release_service::service_testing {
 namespace {
 
 const httplib::Headers kAuth = {{"Authorization", std::string("Bearer ") + RunningService::kKey}};
@@ -117,4 +117,4 @@ TEST(HttpServerTest, PastItsConnectionLimitTheServiceClosesTheLongestIdleConnect
 }
 
 }  // namespace
-}  // namespace drovix::release_service::test_support
+}  // namespace drovix::release_service::service_testing

@@ -44,9 +44,9 @@ struct Case {
 };
 
 TEST(ListenerTest, TheListenSocketIsClosedOnceWhetherTheServerStartsOrNot) {
-  const drovix::test_support::TestCertificate cert;
+  const test_support::TestCertificate cert;
   const Case cases[] = {
-      {"a server that starts and stops", drovix::test_support::readFile(cert.certFile()), true},
+      {"a server that starts and stops", test_support::readFile(cert.certFile()), true},
       {"a server that cannot start", "not a certificate", false},
   };
   for (const auto& c : cases) {
@@ -57,7 +57,7 @@ TEST(ListenerTest, TheListenSocketIsClosedOnceWhetherTheServerStartsOrNot) {
     const int port = listener->port;
     HttpServer::Settings settings;
     settings.certificatePem = c.certificatePem;
-    settings.keyPem = drovix::test_support::readFile(cert.keyFile());
+    settings.keyPem = test_support::readFile(cert.keyFile());
     {
       std::lock_guard lock(closedMutex);
       closed.clear();
@@ -81,7 +81,7 @@ TEST(ListenerTest, TheListenSocketIsClosedOnceWhetherTheServerStartsOrNot) {
       if (closes[i] == closes[i - 1]) closedTwice.push_back(closes[i]);
     }
     EXPECT_EQ(closedTwice, std::vector<int>{});
-    EXPECT_EQ(test_support::connectToLoopback(port), -1) << "nothing listens on the port any more";
+    EXPECT_EQ(service_testing::connectToLoopback(port), -1) << "nothing listens on the port any more";
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/hex_escape.h"
+
 namespace drovix::release_service {
 
 std::string randomHex(size_t bytes) {
@@ -14,14 +16,7 @@ std::string randomHex(size_t bytes) {
     std::fputs("drovix-release-service: no random source\n", stderr);
     std::abort();
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes * 2);
-  for (unsigned char b : raw) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0xf];
-  }
-  return hex;
+  return support::hexOfBytes({reinterpret_cast<const char*>(raw.data()), raw.size()});
 }
 
 bool isRandomHex(std::string_view text, size_t bytes) {

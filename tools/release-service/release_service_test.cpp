@@ -22,7 +22,7 @@
 #include "running_service.h"
 #include "test_helpers.h"
 
-namespace drovix::release_service::test_support {
+namespace drovix::release_service::service_testing {
 namespace {
 
 using nlohmann::json;
@@ -443,7 +443,7 @@ TEST(ReleaseServiceBasePathTest, TheApiLivesUnderTheConfiguredBasePath) {
 }
 
 TEST(ReleaseServiceTlsTest, ServesHttpsWithTheGivenCertificate) {
-  const drovix::test_support::TestCertificate cert;
+  const test_support::TestCertificate cert;
   RunningService::Setup setup;
   setup.certFile = cert.certFile();
   setup.keyPemFile = cert.keyFile();
@@ -546,7 +546,7 @@ int healthCheckStatus(const RunningService& service, bool tls) {
 }
 
 TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndOthersStillAnswered) {
-  const drovix::test_support::TestCertificate cert;
+  const test_support::TestCertificate cert;
   // More slow clients than the service has threads.
   const size_t count = 12;
   const std::string host = " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -650,7 +650,7 @@ TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOn
 }
 
 TEST(ReleaseServiceVanishedClientTest, AnUploadWhoseClientHungUpMidBodyCanBeSentAgainAtOnce) {
-  const drovix::test_support::TestCertificate cert;
+  const test_support::TestCertificate cert;
   const std::string bytes = buildBytes(64 * 1024);
   struct Case {
     std::string what;
@@ -727,4 +727,4 @@ TEST(ReleaseServiceVanishedClientTest, AnUploadWhoseClientHungUpMidBodyCanBeSent
 }
 
 }  // namespace
-}  // namespace drovix::release_service::test_support
+}  // namespace drovix::release_service::service_testing

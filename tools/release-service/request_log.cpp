@@ -1,17 +1,20 @@
 #include "request_log.h"
 
+#include "support/hex_escape.h"
+
 namespace drovix::release_service {
 namespace {
 
-std::string printable(const std::string& text, size_t limit) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+/// `text` as one field of a log line whose fields are separated by spaces:
+/// unlike the client's text made harmless, which keeps spaces and UTF-8 for
+/// a reader, every byte but printable ASCII (a space too) is escaped, and
+/// the field is cut at `limit` bytes.
+std::string logField(const std::string& text, size_t limit) {
   std::string out;
   for (size_t i = 0; i < text.size() && i < limit; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x21 || c >= 0x7f || c == '\\') {
-      out += "\\x";
-      out += kDigits[c >> 4];
-      out += kDigits[c & 0xf];
+      support::appendHexEscape(out, "\\x", c, 2);
     } else {
       out += static_cast<char>(c);
     }
@@ -23,8 +26,8 @@ std::string printable(const std::string& text, size_t limit) {
 }  // namespace
 
 std::string requestLine(const Request& request, int status) {
-  return printable(request.remoteAddress, 64) + " " + printable(request.method, 16) + " " +
-         printable(request.path, 200) + " " + std::to_string(status);
+  return logField(request.remoteAddress, 64) + " " + logField(request.method, 16) + " " + logField(request.path, 200) +
+         " " + std::to_string(status);
 }
 
 }  // namespace drovix::release_service

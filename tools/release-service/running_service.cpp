@@ -11,7 +11,7 @@
 #include "request_log.h"
 #include "test_helpers.h"
 
-namespace drovix::release_service::test_support {
+namespace drovix::release_service::service_testing {
 
 RunningService::RunningService(Setup setup) {
   auto listener = listenOn("127.0.0.1", 0);
@@ -33,8 +33,8 @@ RunningService::RunningService(Setup setup) {
   http.deadlines = setup.deadlines;
   http.maxConnections = setup.maxConnections;
   if (tls) {
-    http.certificatePem = drovix::test_support::readFile(setup.certFile);
-    http.keyPem = drovix::test_support::readFile(setup.keyPemFile);
+    http.certificatePem = test_support::readFile(setup.certFile);
+    http.keyPem = test_support::readFile(setup.keyPemFile);
   }
   auto server = HttpServer::start(
       std::move(*listener), http, [this](const Request& request) { return service_->handle(request); },
@@ -70,4 +70,4 @@ int connectToLoopback(int port) {
   return -1;
 }
 
-}  // namespace drovix::release_service::test_support
+}  // namespace drovix::release_service::service_testing

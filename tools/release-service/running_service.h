@@ -15,7 +15,7 @@
 #include "test_helpers.h"
 #include "upload_store.h"
 
-namespace drovix::release_service::test_support {
+namespace drovix::release_service::service_testing {
 
 /// The release service in this process on 127.0.0.1, for tests: its own
 /// storage directory, a clock the test sets, and its log lines kept.
@@ -46,7 +46,7 @@ class RunningService {
   std::vector<std::string> logLines(size_t count) const;
 
  private:
-  drovix::test_support::ScratchDirectory storage_{"release-service-test-"};
+  test_support::ScratchDirectory storage_{"release-service-test-"};
   std::atomic<std::int64_t> now_{kStart};
   std::unique_ptr<UploadStore> store_;
   std::unique_ptr<ReleaseService> service_;
@@ -62,4 +62,4 @@ class RunningService {
 /// up after 10 s, only against a hang.
 int connectToLoopback(int port);
 
-}  // namespace drovix::release_service::test_support
+}  // namespace drovix::release_service::service_testing

@@ -26,8 +26,8 @@ extern char** environ;
 namespace drovix::release_service {
 namespace {
 
-using drovix::test_support::ScratchDirectory;
-using test_support::connectToLoopback;
+using test_support::ScratchDirectory;
+using service_testing::connectToLoopback;
 
 // A send to a peer that has closed must fail, not end the test program
 // (the flag that would say so per call is Linux's alone).
@@ -60,7 +60,7 @@ class ServiceProcess {
     const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+),)");
     for (int i = 0; i < 1000; ++i) {
       std::smatch match;
-      const std::string log = drovix::test_support::readFile(log_);
+      const std::string log = test_support::readFile(log_);
       if (std::regex_search(log, match, listening)) return std::stoi(match[1]);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -77,7 +77,7 @@ class ServiceProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string log() const { return drovix::test_support::readFile(log_); }
+  std::string log() const { return test_support::readFile(log_); }
 
  private:
   std::filesystem::path log_;
@@ -103,7 +103,7 @@ TEST(ReleaseServiceProgramTest, OnlyPartFilesLeftByAKilledServiceAreRemovedAtSta
   const ScratchDirectory scratch("release-service-program");
   const auto storage = scratch.path() / "storage";
   fs::create_directories(storage);
-  const auto file = [](const fs::path& path) { drovix::test_support::writeFile(path, "PK some bytes"); };
+  const auto file = [](const fs::path& path) { test_support::writeFile(path, "PK some bytes"); };
   const auto folder = [](const fs::path& path) { fs::create_directory(path); };
   const auto link = [&](const fs::path& path) { fs::create_symlink(storage / "other.txt", path); };
   struct Entry {

@@ -5,6 +5,7 @@
 #include <openssl/hmac.h>
 
 #include "random_token.h"
+#include "support/hex_escape.h"
 
 namespace drovix::release_service {
 
@@ -17,13 +18,7 @@ std::string UrlSigner::sign(std::string_view id, std::int64_t expires) const {
   unsigned int macLength = 0;
   HMAC(EVP_sha256(), secret_.data(), static_cast<int>(secret_.size()),
        reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &macLength);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < macLength; ++i) {
-    hex += kDigits[mac[i] >> 4];
-    hex += kDigits[mac[i] & 0xf];
-  }
-  return hex;
+  return support::hexOfBytes({reinterpret_cast<const char*>(mac), macLength});
 }
 
 bool UrlSigner::verify(std::string_view id, std::int64_t expires, std::string_view signature) const {

@@ -57,8 +57,6 @@ class TextField {
   /// returns the command to run, if any.
   Cmd update(const Msg& msg);
 
-  /// The error of the last failed paste, empty if none; not drawn.
-
   /// The field's line at colour depth `depth`.
   std::string view(ColorDepth depth) const;
   /// view() at the depth this process decided for its styles.
