@@ -16,18 +16,13 @@ extern char** environ;
 namespace tui {
 namespace {
 
-/// What one reader gave: its output, or why none; and whether the program
-/// was missing, which says less than a program that ran and failed.
-struct ReaderRun {
-  Result<std::string> output;
-  bool missing = false;
-};
-
 /// Runs `reader` with standard input and error on /dev/null, so that it can
 /// neither read the user's keys nor write over the screen.
-ReaderRun run(const ClipboardReader& reader) {
+/// Fails of the kind kNotFound when the program does not exist, which says
+/// less than a program that ran and failed.
+Result<std::string> run(const ClipboardReader& reader) {
   int fds[2];
-  if (pipe(fds) != 0) return {Error{"cannot make a pipe: " + support::errnoText(errno)}};
+  if (pipe(fds) != 0) return Error{"cannot make a pipe: " + support::errnoText(errno)};
   support::UniqueFd fromReader(fds[0]);
   support::UniqueFd toOutput(fds[1]);
   fcntl(fromReader.get(), F_SETFD, FD_CLOEXEC);
@@ -47,7 +42,10 @@ ReaderRun run(const ClipboardReader& reader) {
   const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   toOutput.reset();  // the reader's copy is left, so its exit ends what we read
-  if (spawnError != 0) return {Error{reader[0] + ": " + support::errnoText(spawnError)}, spawnError == ENOENT};
+  if (spawnError != 0) {
+    return Error{reader[0] + ": " + support::errnoText(spawnError),
+                 spawnError == ENOENT ? Error::Kind::kNotFound : Error::Kind::kOther};
+  }
 
   std::string output;
   char buf[4096];
@@ -63,11 +61,11 @@ ReaderRun run(const ClipboardReader& reader) {
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return {Error{reader[0] + ": " + support::errnoText(errno)}};
+    if (errno != EINTR) return Error{reader[0] + ": " + support::errnoText(errno)};
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {std::move(output)};
-  if (WIFEXITED(status)) return {Error{reader[0] + ": exit status " + std::to_string(WEXITSTATUS(status))}};
-  return {Error{reader[0] + ": killed by signal " + std::to_string(WTERMSIG(status))}};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return output;
+  if (WIFEXITED(status)) return Error{reader[0] + ": exit status " + std::to_string(WEXITSTATUS(status))};
+  return Error{reader[0] + ": killed by signal " + std::to_string(WTERMSIG(status))};
 }
 
 }  // namespace
@@ -87,12 +85,12 @@ Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers) {
   std::string missing;
   for (const auto& reader : readers) {
     if (reader.empty()) continue;
-    ReaderRun ran = run(reader);
-    if (ran.output.ok()) return std::move(ran.output);
-    if (ran.missing) {
+    Result<std::string> ran = run(reader);
+    if (ran.ok()) return ran;
+    if (ran.error().kind() == Error::Kind::kNotFound) {
       missing += (missing.empty() ? "" : ", ") + reader[0];
     } else {
-      failure = ran.output.error();
+      failure = ran.error();
     }
   }
   // A program that ran and failed says more than the ones that do not exist.
