@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "test_helpers.h"
-#include "tui/runtime/test_terminal.h"
+#include "test_terminal.h"
 
 namespace tui {
 namespace {

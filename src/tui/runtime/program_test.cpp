@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tui/runtime/key.h"
-#include "tui/runtime/test_terminal.h"
+#include "test_terminal.h"
 
 namespace tui {
 namespace {

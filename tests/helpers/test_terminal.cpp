@@ -1,4 +1,4 @@
-#include "tui/runtime/test_terminal.h"
+#include "test_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
