@@ -30,6 +30,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q 'libcurl' <<<"$depends" || { echo "no libcurl among the dependencies" >&2; exit 1; }
 grep -q 'ca-certificates' <<<"$depends" || { echo "no ca-certificates among the dependencies" >&2; exit 1; }
+twice=$(tr ',' '\n' <<<"$depends" | awk '{print $1}' | sort | uniq -d)
+[ -z "$twice" ] || { echo "named more than once among the dependencies: $twice" >&2; exit 1; }
 version=$(dpkg-deb -f "$deb" Version)
 [[ "$version" == *-* ]] || { echo "version $version has no Debian revision" >&2; exit 1; }
 

@@ -81,8 +81,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies (libcurl, yaml-cpp, utf8proc, ...) as dpkg-shlibdeps finds them in the binary.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Without trusted roots every request fails; and the oldest libcurl drovix works with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.62.0)")
+# Without trusted roots every request fails. libcurl is among what
+# dpkg-shlibdeps finds (named once: a package is built on each release, whose
+# libcurl is newer than the oldest drovix takes).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates")
 # The Debian revision: the first packaging of this upstream version.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_STRIP_FILES ON)
