@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include "tui/style/srgb.h"
+#include "tui/style/luv.h"
 
 namespace tui {
 namespace {
@@ -50,13 +50,8 @@ double maxChroma(double l, double h) {
 }  // namespace
 
 Hsluv toHsluv(Rgb c) {
-  const auto [x, y, z] = times(kRgbToXyz, linearRgb(c));
-
-  const double l = y <= kEpsilon ? y * kKappa : 116 * std::cbrt(y) - 16;
+  const auto [l, u, v] = toLuv(c, {kRgbToXyz, kRefU, kRefV, kEpsilon, kKappa});
   if (l < 1e-8) return {0, 0, 0};
-  const double denominator = x + 15 * y + 3 * z;
-  const double u = 13 * l * (4 * x / denominator - kRefU);
-  const double v = 13 * l * (9 * y / denominator - kRefV);
 
   const double chroma = std::sqrt(u * u + v * v);
   double hue = 0;

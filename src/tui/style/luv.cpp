@@ -31,16 +31,20 @@ double whiteV() { return 9 * kWhiteY / (kWhiteX + 15 * kWhiteY + 3 * kWhiteZ); }
 
 }  // namespace
 
-Luv toLuv(Rgb c) {
-  const auto [x, y, z] = times(kRgbToXyz, linearRgb(c));
+Luv toLuv(Rgb c, const LuvFigures& figures) {
+  const auto [x, y, z] = times(figures.rgbToXyz, linearRgb(c));
 
-  const double yr = y / kWhiteY;
-  const double l = yr <= kEpsilon ? kKappa * yr : 116 * std::cbrt(yr) - 16;
+  const double l = y <= figures.epsilon ? figures.kappa * y : 116 * std::cbrt(y) - 16;
   const double denominator = x + 15 * y + 3 * z;
   if (denominator == 0) return {l, 0, 0};
-  const double u = 13 * l * (4 * x / denominator - whiteU());
-  const double v = 13 * l * (9 * y / denominator - whiteV());
+  const double u = 13 * l * (4 * x / denominator - figures.whiteU);
+  const double v = 13 * l * (9 * y / denominator - figures.whiteV);
   return {l, u, v};
+}
+
+Luv toLuv(Rgb c) {
+  static const LuvFigures kCie{kRgbToXyz, whiteU(), whiteV(), kEpsilon, kKappa};
+  return toLuv(c, kCie);
 }
 
 Rgb fromLuv(Luv c) {

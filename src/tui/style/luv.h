@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tui/style/color.h"
+#include "tui/style/srgb.h"
 
 namespace tui {
 
@@ -11,8 +12,22 @@ struct Luv {
   double v = 0;
 };
 
+/// The figures an L*u*v* conversion is made with: sRGB's matrix to XYZ, the
+/// white point's u′ and v′, and CIE's ratios for the dark end of the
+/// lightness curve. Each colour space keeps its own (HSLuv's hues depend on
+/// its longer figures).
+struct LuvFigures {
+  const Matrix3& rgbToXyz;
+  double whiteU;
+  double whiteV;
+  double epsilon;
+  double kappa;
+};
+
 /// `c` converted from sRGB (with its transfer function) to L*u*v*.
 Luv toLuv(Rgb c);
+/// The same with other figures; the white point's Y is 1.
+Luv toLuv(Rgb c, const LuvFigures& figures);
 
 /// `c` converted back to sRGB; channels outside the gamut are clamped, each
 /// channel c (0 to 1) becomes floor(255c + 0.5).
