@@ -21,6 +21,8 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
 
   int get() const { return fd_; }
+  /// Gives up what it owns to the caller, who closes it from now on.
+  int release() { return std::exchange(fd_, -1); }
   /// Closes what it owns now and says whether the system took it: on some
   /// file systems a write's failure shows only then.
   bool close() { return ::close(std::exchange(fd_, -1)) == 0; }

@@ -98,16 +98,13 @@ bool declaresBody(const Request& request) {
 
 /// A response that sends a regular file from its first byte; null when it cannot be opened.
 MHD_Response* fileResponse(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  support::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    // The response closes the descriptor when it is destroyed.
-    if (MHD_Response* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), fd)) {
-      return response;
-    }
-  }
-  if (fd >= 0) ::close(fd);
-  return nullptr;
+  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  MHD_Response* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), file.get());
+  // The response owns the descriptor from here, and closes it when it is destroyed.
+  if (response) file.release();
+  return response;
 }
 
 MHD_Response* makeResponse(Answer& answer) {

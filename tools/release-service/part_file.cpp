@@ -12,14 +12,12 @@ PartFile::PartFile(const std::filesystem::path& path)
 
 PartFile::~PartFile() { close(); }
 
-bool PartFile::write(const char* data, size_t size) { return support::writeAll(fd_, {data, size}); }
+bool PartFile::write(const char* data, size_t size) { return support::writeAll(fd_.get(), {data, size}); }
 
 bool PartFile::close() {
-  if (fd_ < 0) return false;
-  const bool synced = ::fsync(fd_) == 0;
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
-  return synced && closed;
+  if (!fd_) return false;
+  const bool synced = ::fsync(fd_.get()) == 0;
+  return fd_.close() && synced;
 }
 
 }  // namespace drovix::release_service

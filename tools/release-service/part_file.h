@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "support/unique_fd.h"
+
 namespace drovix::release_service {
 
 /// A file being written from an incoming body, piece by piece, so that no
@@ -14,14 +16,14 @@ class PartFile {
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return static_cast<bool>(fd_); }
   /// Appends `size` bytes; false when the disk refuses them.
   bool write(const char* data, size_t size);
   /// Flushes and closes; false when the bytes may not all have reached the disk.
   bool close();
 
  private:
-  int fd_ = -1;
+  support::UniqueFd fd_;
 };
 
 }  // namespace drovix::release_service
