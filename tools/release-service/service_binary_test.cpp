@@ -26,8 +26,8 @@ extern char** environ;
 namespace drovix::release_service {
 namespace {
 
-using test_support::ScratchDirectory;
 using service_testing::connectToLoopback;
+using test_support::ScratchDirectory;
 
 // A send to a peer that has closed must fail, not end the test program
 // (the flag that would say so per call is Linux's alone).

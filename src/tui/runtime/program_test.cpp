@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "tui/runtime/key.h"
 #include "test_terminal.h"
+#include "tui/runtime/key.h"
 
 namespace tui {
 namespace {
