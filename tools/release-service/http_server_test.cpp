@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,6 @@
 namespace drovix::release_service::service_testing {
 namespace {
 
-const httplib::Headers kAuth = {{"Authorization", std::string("Bearer ") + RunningService::kKey}};
 const std::string kHealthCheck = "/api/v1/dx/apiKey/healthCheck";
 
 /// A body whose answer takes a second to make, as an upload's fsync may on a slow disk.
@@ -68,13 +68,27 @@ class IdleConnections {
 };
 
 /// The status of a health check on a connection of its own, or 0 when none
-/// came within 5 s, drovix's own patience for a key check.
+/// came within 5 s, drovix's own patience for a key check. Over a bare
+/// socket: cpp-httplib built without poll() waits with select(), which takes
+/// no descriptor past 1023, and these tests hold thousands.
 int healthCheckStatus(int port) {
-  httplib::Client cli("127.0.0.1", port);
-  cli.set_connection_timeout(5, 0);
-  cli.set_read_timeout(5, 0);
-  const auto res = cli.Get(kHealthCheck, kAuth);
-  return res ? res->status : 0;
+  const int sock = connectToLoopback(port);
+  if (sock < 0) return 0;
+  const timeval patience{5, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const std::string request = "GET " + kHealthCheck + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                              RunningService::kKey + "\r\nConnection: close\r\n\r\n";
+  std::string answer;
+  if (::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buf[512];
+    for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::recv(sock, buf, sizeof buf, 0)) > 0;) {
+      answer.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(sock);
+  // "HTTP/1.1 200 OK"
+  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
+  return std::atoi(answer.c_str() + 9);
 }
 
 TEST(HttpServerTest, TwoThousandIdleConnectionsLeaveANewClientAnswered) {
