@@ -69,6 +69,7 @@ install_release_package() {
   echo "drovix: installed $deb from the release"
 }
 
+# build_from_source KEY: builds drovix into the prefix, noted as built for KEY.
 build_from_source() {
   local build="$RUNNER_TEMP/drovix-build" args=(-DCMAKE_BUILD_TYPE=Release -DDROVIX_BUILD_TESTS=OFF)
   [ -z "$base_url" ] || args+=("-DDROVIX_BASE_URL=$base_url")
@@ -77,7 +78,7 @@ build_from_source() {
   cmake --build "$build" --target drovix --parallel "$(getconf _NPROCESSORS_ONLN)" >/dev/null
   mkdir -p "$prefix/bin"
   cp "$build/src/drovix" "$prefix/bin/drovix"
-  cache_key >"$prefix/key"
+  echo "$1" >"$prefix/key"
   rm -rf "$build"
 }
 
@@ -85,12 +86,13 @@ case "${1:-}" in
   cache-key) echo "cache-key=$(cache_key)" >>"$GITHUB_OUTPUT" ;;
   install)
     install_dependencies
-    if [ -x "$prefix/bin/drovix" ] && [ "$(cat "$prefix/key" 2>/dev/null)" = "$(cache_key)" ]; then
+    key=$(cache_key)
+    if [ -x "$prefix/bin/drovix" ] && [ "$(cat "$prefix/key" 2>/dev/null)" = "$key" ]; then
       echo "drovix: using the one built earlier from this source"
     elif [ -z "$base_url" ] && install_release_package; then
       exit 0
     else
-      build_from_source
+      build_from_source "$key"
     fi
     echo "$prefix/bin" >>"$GITHUB_PATH"
     ;;
