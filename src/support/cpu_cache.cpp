@@ -1,0 +1,84 @@
+#include "support/cpu_cache.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#if defined(__APPLE__)
+#include <sys/sysctl.h>
+#endif
+
+namespace support {
+
+namespace {
+
+std::string firstLineOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+/// "1024K", "2M" or "524288" (sysfs's way of writing a size) in bytes; 0 for
+/// anything else.
+std::size_t sizeInBytes(std::string_view text) {
+  std::size_t value = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value > (SIZE_MAX >> 20) / 10) return 0;  // past any cache there is
+    value = value * 10 + static_cast<std::size_t>(text[i] - '0');
+  }
+  if (i == 0) return 0;
+  const std::string_view unit = text.substr(i);
+  if (unit.empty()) return value;
+  if (unit == "K") return value << 10;
+  if (unit == "M") return value << 20;
+  return 0;
+}
+
+#if defined(__APPLE__)
+std::size_t sysctlBytes(const char* name) {
+  std::uint64_t value = 0;
+  std::size_t size = sizeof value;
+  if (::sysctlbyname(name, &value, &size, nullptr, 0) != 0) return 0;
+  if (size == sizeof(std::uint32_t)) {  // an int on some releases
+    std::uint32_t narrow = 0;
+    std::memcpy(&narrow, &value, sizeof narrow);
+    return narrow;
+  }
+  return size == sizeof value ? static_cast<std::size_t>(value) : 0;
+}
+#endif
+
+}  // namespace
+
+std::size_t secondLevelCacheInSysfs(const std::string& cacheDir) {
+  // index0, index1, ... are consecutive; the first missing one ends them.
+  for (int index = 0;; ++index) {
+    const std::string dir = cacheDir + "/index" + std::to_string(index) + "/";
+    const std::string level = firstLineOf(dir + "level");
+    if (level.empty()) return 0;
+    const std::string type = firstLineOf(dir + "type");
+    if (level == "2" && (type == "Unified" || type == "Data")) return sizeInBytes(firstLineOf(dir + "size"));
+  }
+}
+
+std::size_t secondLevelCacheBytes() {
+#if defined(__APPLE__)
+  if (const std::size_t bytes = sysctlBytes("hw.perflevel0.l2cachesize")) return bytes;
+  return sysctlBytes("hw.l2cachesize");
+#elif defined(__linux__)
+#if defined(_SC_LEVEL2_CACHE_SIZE)
+  // glibc reads it from the CPU itself on x86, and from sysfs on some others.
+  if (const long bytes = ::sysconf(_SC_LEVEL2_CACHE_SIZE); bytes > 0) return static_cast<std::size_t>(bytes);
+#endif
+  return secondLevelCacheInSysfs("/sys/devices/system/cpu/cpu0/cache");
+#else
+  return 0;
+#endif
+}
+
+}  // namespace support
