@@ -9,6 +9,7 @@
 
 #include "service/easy_handles.h"
 #include "service/sockets.h"
+#include "service/upload_block.h"
 #include "service/url.h"
 #include "support/ascii.h"
 #include "support/utf8.h"
@@ -16,11 +17,6 @@
 namespace drovix {
 
 namespace {
-
-/// Larger upload blocks than libcurl's default keep a fast link busy; 64 and
-/// 128 KiB were slower, and 512 KiB takes memory past curl's + 2 MiB
-/// (bench/README.md).
-constexpr long kUploadBufferSize = 256 * 1024;
 
 /// A redirect's header; libcurl follows one in an answer of a redirect status.
 constexpr std::string_view kLocation = "location:";
@@ -440,7 +436,7 @@ void HttpClient::Impl::configureBody(const HttpRequest& request, Transfer& t) co
   curl_easy_setopt(h, CURLOPT_READDATA, &t);
   curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &Transfer::seek);
   curl_easy_setopt(h, CURLOPT_SEEKDATA, &t);
-  curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
+  curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(uploadBlockSize()));
 #if LIBCURL_VERSION_NUM >= 0x075000
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Transfer::connected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
