@@ -17,11 +17,11 @@ TEST(UploadBlockTest, TheBlockIsTheLargestPowerOfTwoWithinAQuarterOfTheCacheFrom
   const std::vector<Case> cases = {
       {0, 64 * KiB},             // not reported
       {256 * KiB, 64 * KiB},     // a quarter below the smallest block
-      {512 * KiB, 128 * KiB},
-      {768 * KiB, 128 * KiB},    // a quarter of 192 KiB: down to a power of two
-      {1024 * KiB, 256 * KiB},
-      {1280 * KiB, 256 * KiB},
-      {2048 * KiB, 256 * KiB},
+      {512 * KiB, 128 * KiB},    // a quarter
+      {768 * KiB, 128 * KiB},    // a quarter is 192 KiB: down to a power of two
+      {1024 * KiB, 256 * KiB},   // a quarter
+      {1280 * KiB, 256 * KiB},   // a quarter is 320 KiB: down to the largest block
+      {2048 * KiB, 256 * KiB},   // the largest block
       {16384 * KiB, 256 * KiB},  // a cache shared by a cluster of cores
       {1000, 64 * KiB},          // reported in a unit no one uses
   };

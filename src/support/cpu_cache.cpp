@@ -28,7 +28,7 @@ std::size_t sizeInBytes(std::string_view text) {
   std::size_t value = 0;
   std::size_t i = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > (SIZE_MAX >> 20) / 10) return 0;  // past any cache there is
+    if (value > ((SIZE_MAX >> 20) - 9) / 10) return 0;  // past any cache there is, and no shift below overflows
     value = value * 10 + static_cast<std::size_t>(text[i] - '0');
   }
   if (i == 0) return 0;

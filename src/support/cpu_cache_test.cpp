@@ -36,7 +36,8 @@ TEST(CpuCacheTest, TheSecondLevelCacheIsReadFromTheDirectoryLinuxDescribesItIn) 
     std::size_t expected;
   };
   const std::vector<Case> cases = {
-      {"x86 core", {{"1", "Data", "32K"}, {"1", "Instruction", "32K"}, {"2", "Unified", "512K"}, {"3", "Unified", "32768K"}},
+      {"x86 core",
+       {{"1", "Data", "32K"}, {"1", "Instruction", "32K"}, {"2", "Unified", "512K"}, {"3", "Unified", "32768K"}},
        512 * 1024},
       {"size in megabytes", {{"1", "Data", "64K"}, {"2", "Unified", "2M"}}, 2 * 1024 * 1024},
       {"size in bytes", {{"2", "Unified", "1048576"}}, 1024 * 1024},
