@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -23,10 +24,20 @@ std::string cpuModel() {
   std::size_t size = sizeof name - 1;
   if (::sysctlbyname("machdep.cpu.brand_string", name, &size, nullptr, 0) == 0) return name;
 #else
+  // Virtual machines often name the model vaguely ("AMD EPYC"); the family
+  // and model numbers tell its generations apart.
   std::ifstream cpuinfo("/proc/cpuinfo");
-  for (std::string line; std::getline(cpuinfo, line);) {
-    if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) return line.substr(line.find(':') + 2);
+  std::string name;
+  std::string family;
+  std::string model;
+  for (std::string line; std::getline(cpuinfo, line) && line.find(':') != std::string::npos;) {
+    const std::string value = line.substr(std::min(line.find(':') + 2, line.size()));
+    if (line.rfind("model name", 0) == 0) name = value;
+    if (line.rfind("cpu family", 0) == 0) family = value;
+    if (line.rfind("model\t", 0) == 0) model = value;
   }
+  if (!name.empty() && !family.empty()) return name + " (family " + family + ", model " + model + ")";
+  if (!name.empty()) return name;
 #endif
   return "unknown model";
 }
