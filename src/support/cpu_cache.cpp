@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -23,16 +24,12 @@ std::string firstLineOf(const std::string& path) {
 }
 
 /// "1024K", "2M" or "524288" (sysfs's way of writing a size) in bytes; 0 for
-/// anything else.
+/// anything else, and for a size past any cache there is.
 std::size_t sizeInBytes(std::string_view text) {
   std::size_t value = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > ((SIZE_MAX >> 20) - 9) / 10) return 0;  // past any cache there is, and no shift below overflows
-    value = value * 10 + static_cast<std::size_t>(text[i] - '0');
-  }
-  if (i == 0) return 0;
-  const std::string_view unit = text.substr(i);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || value > (SIZE_MAX >> 20)) return 0;  // so that no shift below overflows
+  const std::string_view unit(end, static_cast<std::size_t>(text.data() + text.size() - end));
   if (unit.empty()) return value;
   if (unit == "K") return value << 10;
   if (unit == "M") return value << 20;
