@@ -1,8 +1,6 @@
 // Prints what the upload's speed on this machine hangs on, for the tables:
 //   "CPU: <model>; L1d <n> KiB, L2 <n> KiB per core; upload block <n> KiB."
-// The L2 size and the block are drovix's own reading of the machine.
-
-#include <unistd.h>
+// The cache sizes and the block are drovix's own reading of the machine.
 
 #include <algorithm>
 #include <cstdio>
@@ -42,28 +40,13 @@ std::string cpuModel() {
   return "unknown model";
 }
 
-long firstLevelDataCacheBytes() {
-#if defined(__APPLE__)
-  for (const char* name : {"hw.perflevel0.l1dcachesize", "hw.l1dcachesize"}) {
-    long long bytes = 0;
-    std::size_t size = sizeof bytes;
-    if (::sysctlbyname(name, &bytes, &size, nullptr, 0) == 0 && bytes > 0) return static_cast<long>(bytes);
-  }
-  return 0;
-#elif defined(_SC_LEVEL1_DCACHE_SIZE)
-  return ::sysconf(_SC_LEVEL1_DCACHE_SIZE);
-#else
-  return 0;
-#endif
-}
-
 std::string kib(long long bytes) { return bytes > 0 ? std::to_string(bytes / 1024) + " KiB" : "not reported"; }
 
 }  // namespace
 
 int main() {
   std::printf("CPU: %s; L1d %s, L2 %s per core; upload block %s.\n", cpuModel().c_str(),
-              kib(firstLevelDataCacheBytes()).c_str(),
-              kib(static_cast<long long>(support::secondLevelCacheBytes())).c_str(),
+              kib(static_cast<long long>(support::dataCacheBytes(support::CacheLevel::kFirst))).c_str(),
+              kib(static_cast<long long>(support::dataCacheBytes(support::CacheLevel::kSecond))).c_str(),
               kib(static_cast<long long>(drovix::uploadBlockSize())).c_str());
 }

@@ -21,7 +21,7 @@ std::size_t uploadBlockSizeFor(std::size_t secondLevelCacheBytes) {
 }
 
 std::size_t uploadBlockSize() {
-  static const std::size_t block = uploadBlockSizeFor(support::secondLevelCacheBytes());
+  static const std::size_t block = uploadBlockSizeFor(support::dataCacheBytes(support::CacheLevel::kSecond));
   return block;
 }
 

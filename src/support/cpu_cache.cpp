@@ -52,28 +52,32 @@ std::size_t sysctlBytes(const char* name) {
 
 }  // namespace
 
-std::size_t secondLevelCacheInSysfs(const std::string& cacheDir) {
+std::size_t dataCacheInSysfs(const std::string& cacheDir, CacheLevel level) {
+  const std::string wanted = std::to_string(static_cast<int>(level));
   // index0, index1, ... are consecutive; the first missing one ends them.
   for (int index = 0;; ++index) {
     const std::string dir = cacheDir + "/index" + std::to_string(index) + "/";
-    const std::string level = firstLineOf(dir + "level");
-    if (level.empty()) return 0;
+    const std::string described = firstLineOf(dir + "level");
+    if (described.empty()) return 0;
     const std::string type = firstLineOf(dir + "type");
-    if (level == "2" && (type == "Unified" || type == "Data")) return sizeInBytes(firstLineOf(dir + "size"));
+    if (described == wanted && (type == "Unified" || type == "Data")) return sizeInBytes(firstLineOf(dir + "size"));
   }
 }
 
-std::size_t secondLevelCacheBytes() {
+std::size_t dataCacheBytes(CacheLevel level) {
 #if defined(__APPLE__)
-  if (const std::size_t bytes = sysctlBytes("hw.perflevel0.l2cachesize")) return bytes;
-  return sysctlBytes("hw.l2cachesize");
+  const std::string name = level == CacheLevel::kFirst ? "l1dcachesize" : "l2cachesize";
+  if (const std::size_t bytes = sysctlBytes(("hw.perflevel0." + name).c_str())) return bytes;
+  return sysctlBytes(("hw." + name).c_str());
 #elif defined(__linux__)
-#if defined(_SC_LEVEL2_CACHE_SIZE)
+#if defined(_SC_LEVEL1_DCACHE_SIZE) && defined(_SC_LEVEL2_CACHE_SIZE)
   // glibc reads it from the CPU itself on x86, and from sysfs on some others.
-  if (const long bytes = ::sysconf(_SC_LEVEL2_CACHE_SIZE); bytes > 0) return static_cast<std::size_t>(bytes);
+  const long bytes = ::sysconf(level == CacheLevel::kFirst ? _SC_LEVEL1_DCACHE_SIZE : _SC_LEVEL2_CACHE_SIZE);
+  if (bytes > 0) return static_cast<std::size_t>(bytes);
 #endif
-  return secondLevelCacheInSysfs("/sys/devices/system/cpu/cpu0/cache");
+  return dataCacheInSysfs("/sys/devices/system/cpu/cpu0/cache", level);
 #else
+  (void)level;
   return 0;
 #endif
 }
