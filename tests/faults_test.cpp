@@ -163,17 +163,22 @@ std::unique_ptr<RawPeer> serviceAnsweringSignedUrlWith(const std::string& signed
   });
 }
 
+/// What the faulty answer's connection does after its bytes.
+enum class AfterFault { kClose, kStayOpen };
+
 /// A release service that is also the upload host, on a raw socket: every
 /// request is answered as the service would, on a kept connection, but the
 /// one whose request line starts with `fault`, which gets `faultBytes` and
-/// then the connection's end.
-std::unique_ptr<RawPeer> serviceFailingOneRequest(const std::string& fault, const std::string& faultBytes) {
-  return std::make_unique<RawPeer>("127.0.0.1", [fault, faultBytes](int fd, RawPeer& p) {
+/// then the connection's end, or nothing more.
+std::unique_ptr<RawPeer> serviceFailingOneRequest(const std::string& fault, const std::string& faultBytes,
+                                                  AfterFault after = AfterFault::kClose) {
+  return std::make_unique<RawPeer>("127.0.0.1", [fault, faultBytes, after](int fd, RawPeer& p) {
     for (std::string head = p.readHead(fd); !head.empty(); head = p.readHead(fd)) {
       const size_t length = head.find("Content-Length: ");
       p.readSome(fd, length == std::string::npos ? 0 : std::stoul(head.substr(length + 16)));
       if (startsWith(head, fault)) {
         ::send(fd, faultBytes.data(), faultBytes.size(), 0);
+        if (after == AfterFault::kStayOpen) p.stall();
         return;
       }
       std::string body;
@@ -208,6 +213,16 @@ TEST_F(FaultsTest, ARequestWhoseConnectionEndsUnansweredFailsAndIsNeverSentAgain
       {"upload, after an interim answer", "PUT /up", "HTTP/1.1 100 Continue\r\n\r\n",
        "Upload failed: upload to signed URL failed: Put ",
        "the connection ended after an interim answer (100), before the final one"},
+      // An answer whose head never ended is no answer, whatever its status line said.
+      {"key check, cut after its status line", "GET " + kBase + "/apiKey/healthCheck", "HTTP/1.1 200 OK\r\n",
+       "API key invalid: request error: Get ", closed},
+      {"signed URL, cut after a length", "POST " + kSignedUrlRoute + " ",
+       "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n", "Upload failed: failed to get signed URL: Post ", closed},
+      {"release, cut inside a header line", "POST " + kBase + "/apiKey/release ",
+       "HTTP/1.1 200 OK\r\nContent-Type: applica", "Upload failed: release API failed: Post ", closed},
+      {"upload, cut after an interim answer and a status line", "PUT /up",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\n", "Upload failed: upload to signed URL failed: Put ",
+       "the connection ended after an interim answer (100), before the final one"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,6 +232,25 @@ TEST_F(FaultsTest, ARequestWhoseConnectionEndsUnansweredFailsAndIsNeverSentAgain
     EXPECT_TRUE(startsWith(lastLog(r), c.lastLogStart + "\"" + peer->url(""))) << r.err;
     EXPECT_TRUE(lastLog(r).ends_with("\": " + c.cause)) << r.err;
     EXPECT_EQ(occurrences(peer->received(), c.fault), 1u) << "sent once, on its own connection";
+  }
+}
+
+TEST_F(FaultsTest, AnAnswerLibcurlRefusesAfterAnInterimOneKeepsLibcurlsCause) {
+  struct Case {
+    std::string name, faultBytes, cause;
+  };
+  const Case cases[] = {
+      {"a status of four digits", "HTTP/1.1 2000 Fine\r\n\r\n", "Unsupported response code in HTTP response"},
+      {"no status line", "HTTX/1.1 200 OK\r\n\r\n", "Received HTTP/0.9 when not allowed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The connection stays open: it is libcurl that gives up, not the peer.
+    const auto peer = serviceFailingOneRequest("GET " + kBase + "/apiKey/healthCheck",
+                                               "HTTP/1.1 100 Continue\r\n\r\n" + c.faultBytes, AfterFault::kStayOpen);
+    ProgramResult r = run(peer->url(kBase), {"builds/app.apk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLog(r), "API key invalid: request error: Get \"" + peer->url(kBase) + "/apiKey/healthCheck\": " + c.cause);
   }
 }
 

@@ -156,13 +156,27 @@ struct Transfer {
     if (!answered()) {
       // Nothing is sent again on another connection, so a connection that
       // ends before the final answer fails the request, and says so.
-      if (interimStatus != 0 && rc != CURLE_OPERATION_TIMEDOUT) {
+      if (interimStatus != 0 && connectionEnded(rc)) {
         return "the connection ended after an interim answer (" + std::to_string(interimStatus) +
                "), before the final one";
       }
-      if (rc == CURLE_GOT_NOTHING) return "the connection was closed before an answer came";
+      if (rc == CURLE_GOT_NOTHING || headCut(rc)) return "the connection was closed before an answer came";
     }
     return errorText[0] ? errorText : curl_easy_strerror(rc);
+  }
+
+  /// Whether the connection closed inside an answer's head. libcurl (7.88)
+  /// takes that for a whole answer with an empty body and reports no error,
+  /// or, where the head declared a length, for a body that broke off.
+  bool headCut(CURLcode rc) const {
+    return (rc == CURLE_OK || rc == CURLE_PARTIAL_FILE) && status() != 0 && !headersDone;
+  }
+
+  /// Whether `rc` says the connection ended (closed or reset), as opposed to
+  /// libcurl giving up on what came over it or on the time.
+  bool connectionEnded(CURLcode rc) const {
+    return rc == CURLE_GOT_NOTHING || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_PARTIAL_FILE ||
+           headCut(rc);
   }
 
   /// Whether a final answer's headers arrived, so that a failure since is one
@@ -453,7 +467,7 @@ void HttpClient::Impl::configureBody(const HttpRequest& request, Transfer& t) co
 Result<HttpResponse> HttpClient::Impl::outcome(const HttpRequest& request, const ExpectedAnswer& expected, Transfer& t,
                                                CURLcode rc, const char* errorText) const {
   const std::string cause = t.failureCause(rc, errorText);
-  const bool failed = rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.cutShort);
+  const bool failed = (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.cutShort)) || t.headCut(rc);
   // A body that could not be sent whole fails the request, whatever answer
   // the server gave to the part it got.
   if (failed && (!t.bodySent.ok() || !t.answered())) return noAnswer(request, expected, cause);
