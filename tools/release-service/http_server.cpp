@@ -96,9 +96,12 @@ bool declaresBody(const Request& request) {
   return false;
 }
 
-/// A response that sends a regular file from its first byte; null when it cannot be opened.
+/// A response that sends a regular file from its first byte; null when it
+/// cannot be opened or is no regular file. A symbolic link put in its place is
+/// not followed (it could point anywhere the service may read), and a FIFO is
+/// opened without waiting for a writer, then refused.
 MHD_Response* fileResponse(const std::filesystem::path& path) {
-  support::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  support::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   MHD_Response* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), file.get());

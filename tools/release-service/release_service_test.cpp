@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -402,6 +403,32 @@ TEST_F(ReleaseServiceTest, AShareUrlAnswersARangeWithTheWholeFile) {
     EXPECT_EQ(res->status, 200) << "a 200 carries every byte, never a part";
     EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(bytes.size()));
     EXPECT_TRUE(res->body == bytes);
+  }
+}
+
+TEST_F(ReleaseServiceTest, AShareUrlServesOnlyARegularFileOfTheStorageDirectory) {
+  namespace fs = std::filesystem;
+  const test_support::ScratchDirectory elsewhere("release-service-elsewhere");
+  const fs::path secret = elsewhere.path() / "secret.txt";
+  test_support::writeFile(secret, "not for the service's readers");
+  // What someone with a hand in the storage directory puts where a released build was.
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> planted = {
+      {"a symbolic link to a file outside", [&](const fs::path& at) { fs::create_symlink(secret, at); }},
+      {"a FIFO no one writes to", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"a directory", [](const fs::path& at) { fs::create_directory(at); }},
+  };
+  auto cli = client();
+  for (const auto& [what, plant] : planted) {
+    SCOPED_TRACE(what);
+    const Signed s = signedUrl("app.apk", 4);
+    ASSERT_EQ(put(s.target, "PK\x03\x04"), 200);
+    const std::string share = release(s.id).second.substr(service_.origin().size());
+    fs::remove(service_.storage() / s.id);
+    plant(service_.storage() / s.id);
+    const auto res = cli.Get(share);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 500);
+    EXPECT_EQ(res->body.find("not for"), std::string::npos) << res->body;
   }
 }
 
