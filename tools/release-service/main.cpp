@@ -18,20 +18,44 @@
 #include "options.h"
 #include "request_log.h"
 #include "service.h"
+#include "storage_lock.h"
 
 namespace rs = drovix::release_service;
 
 namespace {
 
-std::string makeStorageDir(const std::string& wanted) {
-  std::error_code ec;
-  if (!wanted.empty()) {
-    std::filesystem::create_directories(wanted, ec);
-    return ec ? "" : wanted;
+/// The storage directory, and whether the service made it for itself: such a
+/// directory, and the builds in it, go when the service ends.
+class StorageDir {
+ public:
+  /// `wanted`, made if missing; when empty, a new directory under the
+  /// temporary directory. path() is empty when it cannot be made.
+  explicit StorageDir(const std::string& wanted) {
+    std::error_code ec;
+    if (!wanted.empty()) {
+      std::filesystem::create_directories(wanted, ec);
+      if (!ec) path_ = wanted;
+      return;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "drovix-release-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+      path_ = pattern;
+      temporary_ = true;
+    }
   }
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "drovix-release-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : "";
-}
+  ~StorageDir() {
+    std::error_code ec;  // what cannot be removed stays; nothing is left to tell
+    if (temporary_) std::filesystem::remove_all(path_, ec);
+  }
+  StorageDir(const StorageDir&) = delete;
+  StorageDir& operator=(const StorageDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool temporary_ = false;
+};
 
 /// The whole text of a PEM file, or nothing when it cannot be read.
 std::optional<std::string> readPem(const std::string& path) {
@@ -94,9 +118,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::string storage = makeStorageDir(options.storageDir);
+  const StorageDir storageDir(options.storageDir);
+  const std::string& storage = storageDir.path();
   if (storage.empty()) {
     std::cerr << "drovix-release-service: cannot make the storage directory\n";
+    return 1;
+  }
+  // Taken before the store clears leftover part files: those of a service
+  // still running there are uploads in progress.
+  const auto storageLock = rs::StorageLock::take(storage);
+  if (!storageLock.ok()) {
+    std::cerr << "drovix-release-service: " << storageLock.error().message() << "\n";
     return 1;
   }
 

@@ -36,16 +36,22 @@ using test_support::ScratchDirectory;
 /// The service program started with `args`, its standard error in a file.
 class ServiceProcess {
  public:
-  ServiceProcess(const ScratchDirectory& scratch, std::vector<std::string> args)
-      : log_(scratch.path() / "service.log") {
+  /// `environment` is added to this process's own ("NAME=value" each).
+  ServiceProcess(const ScratchDirectory& scratch, std::vector<std::string> args,
+                 const std::string& logName = "service.log", std::vector<std::string> environment = {})
+      : log_(scratch.path() / logName) {
     args.insert(args.begin(), RELEASE_SERVICE_BIN);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    for (char** variable = environ; *variable; ++variable) envp.push_back(*variable);
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, RELEASE_SERVICE_BIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, RELEASE_SERVICE_BIN, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ServiceProcess() {
@@ -55,13 +61,15 @@ class ServiceProcess {
     }
   }
 
-  /// The port from its "listening on" line, once it is there (0 after 10 s without).
-  int port() const {
+  /// The port from its "listening on" line, once it is there (0 when it
+  /// ended first, or after 10 s without).
+  int port() {
     const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+),)");
     for (int i = 0; i < 1000; ++i) {
       std::smatch match;
       const std::string log = test_support::readFile(log_);
       if (std::regex_search(log, match, listening)) return std::stoi(match[1]);
+      if (ended(WNOHANG)) return 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
@@ -71,17 +79,22 @@ class ServiceProcess {
 
   /// The exit status once it has ended (-1 when it did not end normally).
   int exitStatus() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ended(0);
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
   std::string log() const { return test_support::readFile(log_); }
 
  private:
+  /// Whether the process has ended, its status kept; `options` as waitpid's.
+  bool ended(int options) {
+    if (pid_ > 0 && ::waitpid(pid_, &status_, options) == pid_) pid_ = -1;
+    return pid_ <= 0;
+  }
+
   std::filesystem::path log_;
   pid_t pid_ = -1;
+  int status_ = 0;
 };
 
 /// Sends a request for an unknown share URL; true when its answer came whole.
@@ -126,6 +139,62 @@ TEST(ReleaseServiceProgramTest, OnlyPartFilesLeftByAKilledServiceAreRemovedAtSta
   ASSERT_NE(service.port(), 0) << service.log();
   for (const auto& entry : entries) {
     EXPECT_EQ(fs::exists(fs::symlink_status(storage / entry.name)), !entry.removed) << entry.name;
+  }
+}
+
+TEST(ReleaseServiceProgramTest, ASecondServiceOnTheSameStorageRefusesToStartAndLeavesItsUploadsAlone) {
+  namespace fs = std::filesystem;
+  const ScratchDirectory scratch("release-service-program");
+  const fs::path storage = scratch.path() / "storage";
+  const std::vector<std::string> args = {"--port", "0", "--key", "k", "--storage", storage.string()};
+  ServiceProcess first(scratch, args, "first.log");
+  ASSERT_NE(first.port(), 0) << first.log();
+  // The part file of an upload the first service is receiving.
+  const fs::path part = storage / "0123456789abcdef0123456789abcdef.part";
+  test_support::writeFile(part, "PK half a build");
+
+  ServiceProcess second(scratch, args, "second.log");
+  ASSERT_EQ(second.port(), 0) << "a second service started: " << second.log();
+  EXPECT_EQ(second.exitStatus(), 1);
+  EXPECT_EQ(second.log(),
+            "drovix-release-service: another release service is using the storage directory " + storage.string() + "\n");
+  EXPECT_TRUE(fs::exists(part)) << "the first service's upload in progress was removed";
+
+  first.signal(SIGTERM);
+  EXPECT_EQ(first.exitStatus(), 0) << first.log();
+  ServiceProcess third(scratch, args, "third.log");
+  EXPECT_NE(third.port(), 0) << "the lock is gone with the service that held it: " << third.log();
+}
+
+TEST(ReleaseServiceProgramTest, AStorageTheServiceMadeGoesWithItAndAGivenOneStays) {
+  namespace fs = std::filesystem;
+  for (const int stop : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(stop == SIGTERM ? "SIGTERM" : "SIGINT");
+    const ScratchDirectory scratch("release-service-program");
+    const fs::path temporary = scratch.path() / "tmp";
+    const fs::path given = scratch.path() / "given";
+    fs::create_directories(temporary);
+    const std::vector<std::string> environment = {"TMPDIR=" + temporary.string()};
+    ServiceProcess madeItsOwn(scratch, {"--port", "0", "--key", "k"}, "own.log", environment);
+    ServiceProcess toldWhere(scratch, {"--port", "0", "--key", "k", "--storage", given.string()}, "given.log",
+                             environment);
+    const int port = madeItsOwn.port();
+    ASSERT_NE(port, 0) << madeItsOwn.log();
+    ASSERT_NE(toldWhere.port(), 0) << toldWhere.log();
+    // As a stored build would be.
+    for (const auto& entry : fs::directory_iterator(temporary)) test_support::writeFile(entry.path() / "build", "PK");
+    test_support::writeFile(given / "build", "PK");
+
+    // One that fails to start (its port is taken) leaves nothing either.
+    ServiceProcess failed(scratch, {"--port", std::to_string(port), "--key", "k"}, "failed.log", environment);
+    EXPECT_EQ(failed.exitStatus(), 1) << failed.log();
+
+    madeItsOwn.signal(stop);
+    toldWhere.signal(stop);
+    EXPECT_EQ(madeItsOwn.exitStatus(), 0) << madeItsOwn.log();
+    EXPECT_EQ(toldWhere.exitStatus(), 0) << toldWhere.log();
+    EXPECT_TRUE(fs::is_empty(temporary)) << "a storage the service made outlived it";
+    EXPECT_TRUE(fs::exists(given / "build")) << "the given storage keeps its builds";
   }
 }
 
