@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace drovix::release_service {
 
@@ -13,6 +14,7 @@ struct ConnectionWatch::Connection {
   size_t stepProgress = 0;                    ///< body bytes since the last step
   bool awaitingHead = true;
   bool wasCutOff = false;
+  std::function<void()> letGo;  ///< of the body being read
 };
 
 ConnectionWatch::ConnectionWatch(ClientDeadlines deadlines, size_t keepAtMost)
@@ -43,6 +45,11 @@ void ConnectionWatch::headArrived(Connection* connection) {
   setDeadline(connection, Clock::now() + deadlines_.bodyStep, false);
 }
 
+void ConnectionWatch::readingBody(Connection* connection, std::function<void()> letGo) {
+  std::lock_guard lock(mutex_);
+  if (!connection->wasCutOff) connection->letGo = std::move(letGo);
+}
+
 void ConnectionWatch::bodyArrived(Connection* connection, size_t bytes) {
   std::lock_guard lock(mutex_);
   if (connection->wasCutOff) return;
@@ -56,6 +63,7 @@ void ConnectionWatch::bodyArrived(Connection* connection, size_t bytes) {
 void ConnectionWatch::answering(Connection* connection) {
   std::lock_guard lock(mutex_);
   connection->deadline.reset();
+  connection->letGo = nullptr;
 }
 
 void ConnectionWatch::requestEnded(Connection* connection) {
@@ -75,13 +83,17 @@ void ConnectionWatch::setDeadline(Connection* connection, Clock::time_point dead
     connection->deadline = deadline;
     connection->stepProgress = 0;
     connection->awaitingHead = awaitingHead;
+    connection->letGo = nullptr;
   }
   changed_.notify_one();
 }
 
 // The server sees the connection end and drops it; the socket stays open
-// until it has said so through closed(), under the lock held here.
+// until it has said so through closed(), under the lock held here. What the
+// body held is given back first: the client sees the close at once, while the
+// server may take a moment to drop the connection.
 void ConnectionWatch::cutOff(Connection& connection) {
+  if (connection.letGo) std::exchange(connection.letGo, nullptr)();
   ::shutdown(connection.socket, SHUT_RDWR);
   connection.deadline.reset();
   connection.wasCutOff = true;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -37,6 +38,10 @@ class ConnectionWatch {
   /// The request's head has come: its body must make a step of kBodyStep
   /// bytes within each body deadline.
   void headArrived(Connection* connection);
+  /// The body is read by a reader whose hold `letGo` gives up, before the
+  /// client can see the close, when the connection is cut off. Called
+  /// under the watch's lock; it holds until the answer begins.
+  void readingBody(Connection* connection, std::function<void()> letGo);
   void bodyArrived(Connection* connection, size_t bytes);
   /// The body has come whole; the answer is the service's to give.
   void answering(Connection* connection);

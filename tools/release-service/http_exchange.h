@@ -51,6 +51,11 @@ class BodyReader {
   virtual bool take(std::string_view piece) = 0;
   /// The whole body has come.
   virtual Answer finish() = 0;
+  /// The connection is being cut off: lets go at once of what the body
+  /// holds, so that a client who sees the close and tries again finds it
+  /// free. Called on another thread than take() and finish(), perhaps while
+  /// they run; whatever comes after it is refused.
+  virtual void giveUp() {}
 };
 
 /// A request answered from its head alone, or the reader of its body. An

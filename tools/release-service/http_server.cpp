@@ -205,7 +205,8 @@ class HttpServer::Callbacks {
 
   static void onCompleted(void* serverPointer, MHD_Connection*, void** state, MHD_RequestTerminationCode code) {
     auto& server = *static_cast<HttpServer*>(serverPointer);
-    // Its body reader, if the body never came whole, cleans up as it goes.
+    // Its body reader, if the body never came whole, cleans up as it goes,
+    // once the watch can no longer reach it (requestEnded).
     const std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*state));
     *state = nullptr;
     if (!exchange) return;
@@ -238,6 +239,10 @@ class HttpServer::Callbacks {
       Request request = readHead(connection, url, method);
       server.watch_.headArrived(watchedConnection);
       Handling handling = server.handler_(request);
+      if (auto* reader = std::get_if<std::unique_ptr<BodyReader>>(&handling)) {
+        // The watch lets go of it no later than requestEnded(), before the exchange that owns it goes.
+        server.watch_.readingBody(watchedConnection, [body = reader->get()] { body->giveUp(); });
+      }
       const bool answerNow = std::holds_alternative<Answer>(handling) && declaresBody(request);
       exchange = new Exchange{std::move(request), std::move(handling), watchedConnection};
       *state = exchange;

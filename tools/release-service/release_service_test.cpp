@@ -676,6 +676,28 @@ TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOn
   EXPECT_EQ(res->status, 200);
 }
 
+TEST(ReleaseServiceSlowClientTest, AnUploadTheServiceCutsOffIsFreeAgainByTheTimeItsClientSeesTheClose) {
+  RunningService::Setup setup;
+  setup.deadlines.bodyStep = std::chrono::milliseconds(200);
+  RunningService service(setup);
+  const std::string bytes = buildBytes(1000);
+  // The service gives the upload back a moment after its decision; a few
+  // rounds leave that moment no place to hide.
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const std::string head = "PUT " + uploadTarget(service, bytes.size()) +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n";
+    const int sock = connectToLoopback(service.port());
+    ASSERT_GE(sock, 0);
+    const std::string start = head + bytes.substr(0, 600);
+    ASSERT_EQ(::send(sock, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+    char answer[256];
+    EXPECT_EQ(::recv(sock, answer, sizeof answer, 0), 0) << "the stalled body is cut off without an answer";
+    ::close(sock);
+    EXPECT_EQ(rawStatus(service.port(), head + bytes), 200) << "the retry sent at once";
+  }
+}
+
 TEST(ReleaseServiceVanishedClientTest, AnUploadWhoseClientHungUpMidBodyCanBeSentAgainAtOnce) {
   const test_support::TestCertificate cert;
   const std::string bytes = buildBytes(64 * 1024);

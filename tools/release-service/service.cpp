@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -90,12 +91,16 @@ class ReleaseService::UploadBody final : public BodyReader {
   /// A piece the disk refuses fails the upload; the rest of the body is
   /// still read, so that the client gets its answer.
   bool take(std::string_view piece) override {
+    std::lock_guard lock(mutex_);
+    if (done_) return false;
     if (!writeFailed_) writeFailed_ = !part_.write(piece.data(), piece.size());
     received_ += piece.size();
     return true;
   }
 
   Answer finish() override {
+    std::lock_guard lock(mutex_);
+    if (done_) return fail(500, "the upload cannot be stored");
     done_ = true;
     const bool closed = part_.close();
     if (writeFailed_ || !closed || received_ != size_) {
@@ -106,6 +111,14 @@ class ReleaseService::UploadBody final : public BodyReader {
     return reply(200, json{{"id", id_}, {"size", received_}});
   }
 
+  /// The part file goes now; the descriptor still open on it writes nowhere.
+  void giveUp() override {
+    std::lock_guard lock(mutex_);
+    if (done_) return;
+    done_ = true;
+    store_.abandon(id_);
+  }
+
  private:
   UploadStore& store_;
   std::string id_;
@@ -113,7 +126,8 @@ class ReleaseService::UploadBody final : public BodyReader {
   PartFile part_;
   std::uint64_t received_ = 0;
   bool writeFailed_ = false;
-  bool done_ = false;
+  std::mutex mutex_;
+  bool done_ = false;  ///< the upload is stored, or given back
 };
 
 ReleaseService::ReleaseService(ServiceSettings settings, ApiKeys keys, UploadStore& store, UrlSigner signer)
