@@ -189,8 +189,9 @@ Answer ReleaseService::signedUrl(const std::string& body) {
     return fail(413, "fileSize is over the limit of " + std::to_string(settings_.maxFileSize) + " bytes");
   }
 
-  const std::string id = store_.create(fileName, fileSize);
-  const std::int64_t expires = now() + settings_.urlTtlSeconds;
+  const std::int64_t issued = now();
+  const std::int64_t expires = issued + settings_.urlTtlSeconds;
+  const std::string id = store_.create(fileName, fileSize, expires, issued);
   const std::string url = settings_.publicUrl + std::string(kUploadPrefix) + id +
                           "?expires=" + std::to_string(expires) + "&signature=" + signer_.sign(id, expires);
   return reply(200, json{{"url", url}, {"id", id}});

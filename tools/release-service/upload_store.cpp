@@ -31,11 +31,26 @@ std::filesystem::path UploadStore::partPath(const std::string& id) const {
   return dir_ / (id + std::string(kPartSuffix));
 }
 
-std::string UploadStore::create(std::string fileName, std::uint64_t size) {
+std::string UploadStore::create(std::string fileName, std::uint64_t size, std::int64_t expires, std::int64_t now) {
   std::string id = randomHex(kIdBytes);
   std::lock_guard lock(mutex_);
-  entries_[id] = Entry{Upload{std::move(fileName), size}, State::kPending, ""};
+  forgetExpired(now);
+  entries_[id] = Entry{Upload{std::move(fileName), size}, State::kPending, "", false};
+  expiry_.emplace(expires, id);
   return id;
+}
+
+// An address past its expiry is refused on the wire, so an upload that never
+// came through it never will. One whose body is arriving is left to finish
+// or fail; a stored one stays.
+void UploadStore::forgetExpired(std::int64_t now) {
+  while (!expiry_.empty() && expiry_.begin()->first < now) {
+    const auto entry = entries_.find(expiry_.begin()->second);
+    expiry_.erase(expiry_.begin());
+    if (entry == entries_.end()) continue;
+    if (entry->second.state == State::kPending) entries_.erase(entry);
+    else if (entry->second.state == State::kReceiving) entry->second.expired = true;
+  }
 }
 
 std::optional<UploadStore::Upload> UploadStore::find(const std::string& id) const {
@@ -71,7 +86,9 @@ void UploadStore::abandon(const std::string& id) {
   std::error_code ec;
   std::filesystem::remove(partPath(id), ec);
   std::lock_guard lock(mutex_);
-  entries_.at(id).state = State::kPending;
+  const auto entry = entries_.find(id);
+  if (entry->second.expired) entries_.erase(entry);
+  else entry->second.state = State::kPending;
 }
 
 UploadStore::Release UploadStore::release(const std::string& id, std::string& token) {
@@ -93,6 +110,11 @@ std::optional<UploadStore::Download> UploadStore::download(const std::string& to
   const auto it = shared_.find(token);
   if (it == shared_.end()) return std::nullopt;
   return Download{entries_.at(it->second).upload.fileName, dir_ / it->second};
+}
+
+size_t UploadStore::uploadCount() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
 }
 
 }  // namespace drovix::release_service
