@@ -14,7 +14,7 @@ struct ConnectionWatch::Connection {
   size_t stepProgress = 0;                    ///< body bytes since the last step
   bool awaitingHead = true;
   bool wasCutOff = false;
-  std::function<void()> letGo;  ///< of the body being read
+  std::function<void()> letGo{};  ///< of the body being read
 };
 
 ConnectionWatch::ConnectionWatch(ClientDeadlines deadlines, size_t keepAtMost)

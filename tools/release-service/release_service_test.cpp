@@ -678,12 +678,13 @@ TEST(ReleaseServiceSlowClientTest, RequestHeadsTrickledOnKeptConnectionsHoldNoOn
 
 TEST(ReleaseServiceSlowClientTest, AnUploadTheServiceCutsOffIsFreeAgainByTheTimeItsClientSeesTheClose) {
   RunningService::Setup setup;
-  setup.deadlines.bodyStep = std::chrono::milliseconds(200);
+  setup.deadlines.bodyStep = std::chrono::milliseconds(100);
   RunningService service(setup);
   const std::string bytes = buildBytes(1000);
-  // The service gives the upload back a moment after its decision; a few
-  // rounds leave that moment no place to hide.
-  for (int round = 0; round < 5; ++round) {
+  // Were the upload given back only once the server has dropped the
+  // connection, a retry would often, not always, come first: one in five, on
+  // an idle machine. Forty rounds leave that no place to hide.
+  for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     const std::string head = "PUT " + uploadTarget(service, bytes.size()) +
                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n";
