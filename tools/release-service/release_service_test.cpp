@@ -686,8 +686,8 @@ TEST(ReleaseServiceSlowClientTest, AnUploadTheServiceCutsOffIsFreeAgainByTheTime
   // an idle machine. Forty rounds leave that no place to hide.
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
-    const std::string head = "PUT " + uploadTarget(service, bytes.size()) +
-                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n";
+    const std::string head =
+        "PUT " + uploadTarget(service, bytes.size()) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n";
     const int sock = connectToLoopback(service.port());
     ASSERT_GE(sock, 0);
     const std::string start = head + bytes.substr(0, 600);

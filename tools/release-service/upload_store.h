@@ -74,8 +74,8 @@ class UploadStore {
 
   std::filesystem::path dir_;
   mutable std::mutex mutex_;
-  std::map<std::string, Entry> entries_;            // by upload id
-  std::map<std::string, std::string> shared_;       // share token -> upload id
+  std::map<std::string, Entry> entries_;             // by upload id
+  std::map<std::string, std::string> shared_;        // share token -> upload id
   std::multimap<std::int64_t, std::string> expiry_;  // expiry second -> id, of addresses not yet expired
 };
 
