@@ -13,7 +13,8 @@ namespace drovix::release_service {
 struct ClientDeadlines {
   /// A request's head, and a TLS handshake, must arrive whole within this.
   std::chrono::milliseconds head = std::chrono::seconds(10);
-  /// The longest a body may keep the service waiting for its next kBodyStep bytes.
+  /// The longest a body may keep the service waiting for its next kBodyStep
+  /// bytes, and a client taking an answer for taking its next kBodyStep.
   std::chrono::milliseconds bodyStep = std::chrono::seconds(30);
 };
 

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -14,7 +15,10 @@ struct ConnectionWatch::Connection {
   size_t stepProgress = 0;                    ///< body bytes since the last step
   bool awaitingHead = true;
   bool wasCutOff = false;
-  std::function<void()> letGo{};  ///< of the body being read
+  bool sendingFile = false;
+  Clock::time_point answerStart{};  ///< of the file answer being sent
+  std::uint64_t answerBytes = 0;    ///< of it sent so far
+  std::function<void()> letGo{};    ///< of the body being read
 };
 
 ConnectionWatch::ConnectionWatch(ClientDeadlines deadlines, size_t keepAtMost)
@@ -35,7 +39,7 @@ ConnectionWatch::Connection* ConnectionWatch::opened(int socket) {
   {
     std::lock_guard lock(mutex_);
     connections_.emplace(handle, std::move(connection));
-    makeRoom();
+    makeRoom(handle);
   }
   changed_.notify_one();
   return handle;
@@ -66,12 +70,41 @@ void ConnectionWatch::answering(Connection* connection) {
   connection->letGo = nullptr;
 }
 
+void ConnectionWatch::sending(Connection* connection, bool file) {
+  {
+    std::lock_guard lock(mutex_);
+    if (connection->wasCutOff) return;
+    const auto now = Clock::now();
+    connection->deadline = now + deadlines_.bodyStep;
+    connection->stepProgress = 0;
+    if (file) {
+      connection->sendingFile = true;
+      connection->answerStart = now;
+      connection->answerBytes = 0;
+      ++fileAnswerCount_;
+      makeRoom(connection);
+    }
+  }
+  changed_.notify_one();
+}
+
+void ConnectionWatch::answerSent(Connection* connection, size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (connection->wasCutOff) return;
+  connection->answerBytes += bytes;
+  connection->stepProgress += bytes;
+  if (connection->stepProgress < kBodyStep) return;
+  connection->stepProgress = 0;
+  connection->deadline = Clock::now() + deadlines_.bodyStep;
+}
+
 void ConnectionWatch::requestEnded(Connection* connection) {
   setDeadline(connection, Clock::now() + deadlines_.head, true);
 }
 
 void ConnectionWatch::closed(Connection* connection) {
   std::lock_guard lock(mutex_);
+  stopSendingFile(*connection);
   if (connection->wasCutOff) --cutOffCount_;
   connections_.erase(connection);
 }
@@ -80,6 +113,7 @@ void ConnectionWatch::setDeadline(Connection* connection, Clock::time_point dead
   {
     std::lock_guard lock(mutex_);
     if (connection->wasCutOff) return;
+    stopSendingFile(*connection);
     connection->deadline = deadline;
     connection->stepProgress = 0;
     connection->awaitingHead = awaitingHead;
@@ -92,27 +126,61 @@ void ConnectionWatch::setDeadline(Connection* connection, Clock::time_point dead
 // until it has said so through closed(), under the lock held here. What the
 // body held is given back first: the client sees the close at once, while the
 // server may take a moment to drop the connection.
+void ConnectionWatch::stopSendingFile(Connection& connection) {
+  if (!connection.sendingFile) return;
+  connection.sendingFile = false;
+  --fileAnswerCount_;
+}
+
 void ConnectionWatch::cutOff(Connection& connection) {
   if (connection.letGo) std::exchange(connection.letGo, nullptr)();
   ::shutdown(connection.socket, SHUT_RDWR);
+  stopSendingFile(connection);
   connection.deadline.reset();
   connection.wasCutOff = true;
   ++cutOffCount_;
 }
 
+// The head deadline is the same for all, so the earliest deadline marks the
+// longest wait.
+ConnectionWatch::Connection* ConnectionWatch::longestAwaitingHead(const Connection* spared) {
+  Connection* longest = nullptr;
+  for (auto& [handle, connection] : connections_) {
+    if (handle == spared || connection->wasCutOff || !connection->awaitingHead || !connection->deadline) continue;
+    if (!longest || *connection->deadline < *longest->deadline) longest = connection.get();
+  }
+  return longest;
+}
+
+// The lowest average rate since the answer began: a reader that takes
+// nothing falls furthest behind. Each is credited one step to begin with, so
+// that an answer just begun is not taken for one that stalled.
+ConnectionWatch::Connection* ConnectionWatch::slowestFileAnswer(const Connection* spared) {
+  const auto now = Clock::now();
+  const auto rate = [&](const Connection& c) {
+    const double seconds = std::chrono::duration<double>(now - c.answerStart).count();
+    return static_cast<double>(c.answerBytes + kBodyStep) / std::max(seconds, 1e-6);
+  };
+  Connection* slowest = nullptr;
+  for (auto& [handle, connection] : connections_) {
+    if (handle == spared || connection->wasCutOff || !connection->sendingFile) continue;
+    if (!slowest || rate(*connection) < rate(*slowest)) slowest = connection.get();
+  }
+  return slowest;
+}
+
 // A connection waiting for a head costs the client nothing to hold, and one
-// that has waited longest is the likeliest to be forgotten; one in the middle
-// of a request is left to its deadlines. The head deadline is the same for
-// all, so the earliest deadline marks the longest wait.
-void ConnectionWatch::makeRoom() {
-  while (connections_.size() - cutOffCount_ > keepAtMost_) {
-    Connection* longest = nullptr;
-    for (auto& [handle, connection] : connections_) {
-      if (connection->wasCutOff || !connection->awaitingHead || !connection->deadline) continue;
-      if (!longest || *connection->deadline < *longest->deadline) longest = connection.get();
-    }
-    if (!longest) return;
-    cutOff(*longest);
+// that has waited longest is the likeliest to be forgotten. A file answer
+// holds two descriptors for as long as its reader likes: the slowest reader
+// holds them longest for the least. A request whose body is arriving, or an
+// answer the service is still making, is left to its deadlines, and so is
+// `spared`, the newcomer room is made for.
+void ConnectionWatch::makeRoom(const Connection* spared) {
+  while (connections_.size() - cutOffCount_ + fileAnswerCount_ > keepAtMost_) {
+    Connection* victim = longestAwaitingHead(spared);
+    if (!victim) victim = slowestFileAnswer(spared);
+    if (!victim) return;
+    cutOff(*victim);
   }
 }
 

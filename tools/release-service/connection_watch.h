@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,16 +15,20 @@ namespace drovix::release_service {
 
 /// Holds every client to its deadlines: a thread of its own shuts down the
 /// socket of a connection that is overdue, and the server then drops it. The
-/// server reports what each connection is doing; only waiting for the
-/// client's bytes is timed, never the service's own answer. When connections
-/// are more than it may keep, the ones that have waited longest for a request
-/// head are dropped first, so that a new client is always answered.
+/// server reports what each connection is doing; only waiting for the client
+/// is timed (for its bytes, or for it to take the answer's), never the
+/// service's own work on the answer. It keeps room for what holds a
+/// descriptor: each connection, and each file being sent. When they are more
+/// than it may keep, the connections that have waited longest for a request
+/// head are dropped first, then those taking a file answer most slowly, so
+/// that a new client is always answered.
 class ConnectionWatch {
  public:
   using Clock = std::chrono::steady_clock;
   struct Connection;
 
-  /// Keeps at most `keepAtMost` connections open (at least one).
+  /// Keeps at most `keepAtMost` descriptors open (at least one): one for
+  /// each connection, one more for each file answer.
   ConnectionWatch(ClientDeadlines deadlines, size_t keepAtMost);
   ~ConnectionWatch();
   ConnectionWatch(const ConnectionWatch&) = delete;
@@ -45,14 +49,23 @@ class ConnectionWatch {
   void bodyArrived(Connection* connection, size_t bytes);
   /// The body has come whole; the answer is the service's to give.
   void answering(Connection* connection);
+  /// The answer is queued: the client must take a step of kBodyStep bytes
+  /// of it within each body deadline. One that sends a file holds a
+  /// descriptor of its own, and may make room by cutting off another.
+  void sending(Connection* connection, bool file);
+  /// `bytes` more of a file answer have gone to the client.
+  void answerSent(Connection* connection, size_t bytes);
   /// The answer has gone: the next head must arrive within the head deadline.
   void requestEnded(Connection* connection);
   void closed(Connection* connection);
 
  private:
   void setDeadline(Connection* connection, Clock::time_point deadline, bool awaitingHead);
+  void stopSendingFile(Connection& connection);
   void cutOff(Connection& connection);
-  void makeRoom();
+  Connection* longestAwaitingHead(const Connection* spared);
+  Connection* slowestFileAnswer(const Connection* spared);
+  void makeRoom(const Connection* spared);
   void watch();
 
   const ClientDeadlines deadlines_;
@@ -60,7 +73,8 @@ class ConnectionWatch {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
-  size_t cutOffCount_ = 0;  ///< connections shut down that the server has still to drop
+  size_t cutOffCount_ = 0;      ///< connections shut down that the server has still to drop
+  size_t fileAnswerCount_ = 0;  ///< files being sent on connections not cut off
   bool stopping_ = false;
   std::thread thread_;
 };

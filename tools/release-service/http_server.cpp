@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "descriptor_limit.h"
@@ -23,8 +24,8 @@ namespace {
 /// written to disk on it.
 constexpr unsigned kThreads = 4;
 
-/// Descriptors kept for what is not a connection: the files being sent or
-/// written, the library's own.
+/// Descriptors kept for what is neither a connection nor a file being sent
+/// (the watch counts those): the files being written, the library's own.
 constexpr size_t kReservedDescriptors = 64;
 
 /// The settings with their connection limit filled in.
@@ -96,24 +97,52 @@ bool declaresBody(const Request& request) {
   return false;
 }
 
+/// Pieces of a file answer as libmicrohttpd asks for them, each one told to
+/// `sent`: it asks for the next only once the one before has gone, so the
+/// count follows how fast the client takes the answer.
+struct FilePieces {
+  support::UniqueFd file;
+  std::uint64_t size = 0;
+  std::function<void(size_t)> sent;
+
+  static constexpr size_t kPieceBytes = 64 * 1024;
+
+  static ssize_t read(void* self, std::uint64_t offset, char* buffer, size_t max) {
+    auto& pieces = *static_cast<FilePieces*>(self);
+    ssize_t got = -1;
+    do {
+      got = ::pread(pieces.file.get(), buffer, max, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    // A file cut short since it was opened cannot make the answer its length promised.
+    if (got <= 0) return MHD_CONTENT_READER_END_WITH_ERROR;
+    pieces.sent(static_cast<size_t>(got));
+    return got;
+  }
+  static void free(void* self) { delete static_cast<FilePieces*>(self); }
+};
+
 /// A response that sends a regular file from its first byte; null when it
 /// cannot be opened or is no regular file. A symbolic link put in its place is
 /// not followed (it could point anywhere the service may read), and a FIFO is
 /// opened without waiting for a writer, then refused.
-MHD_Response* fileResponse(const std::filesystem::path& path) {
+MHD_Response* fileResponse(const std::filesystem::path& path, std::function<void(size_t)> sent) {
   support::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-  MHD_Response* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), file.get());
-  // The response owns the descriptor from here, and closes it when it is destroyed.
-  if (response) file.release();
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  auto pieces = std::make_unique<FilePieces>(FilePieces{std::move(file), size, std::move(sent)});
+  MHD_Response* response = MHD_create_response_from_callback(size, FilePieces::kPieceBytes, &FilePieces::read,
+                                                             pieces.get(), &FilePieces::free);
+  // The response owns the pieces from here, and frees them when it is destroyed.
+  if (response) pieces.release();
   return response;
 }
 
-MHD_Response* makeResponse(Answer& answer) {
+/// The answer's response; a file answer tells `sent` of its progress.
+MHD_Response* makeResponse(Answer& answer, std::function<void(size_t)> sent) {
   MHD_Response* response = nullptr;
   if (!answer.file.empty()) {
-    response = fileResponse(answer.file);
+    response = fileResponse(answer.file, std::move(sent));
     if (!response) answer = Answer{500, {}, "application/json", R"({"error":"the file cannot be read"})", {}};
   }
   if (!response)
@@ -267,9 +296,15 @@ class HttpServer::Callbacks {
     server.watch_.answering(exchange.connection);
     auto* reader = std::get_if<std::unique_ptr<BodyReader>>(&exchange.handling);
     Answer answer = reader ? (*reader)->finish() : std::move(std::get<Answer>(exchange.handling));
-    MHD_Response* response = makeResponse(answer);
+    ConnectionWatch& watch = server.watch_;
+    ConnectionWatch::Connection* watched = exchange.connection;
+    // Called on this connection's thread while it sends, so before it can be reported closed.
+    MHD_Response* response =
+        makeResponse(answer, [&watch, watched](size_t bytes) { watch.answerSent(watched, bytes); });
     if (!response) return MHD_NO;
     exchange.status = answer.status;
+    // From here the time is the client's again, to take the answer.
+    watch.sending(watched, !answer.file.empty());
     const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
     MHD_destroy_response(response);
     return queued;

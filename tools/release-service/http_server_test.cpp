@@ -20,8 +20,6 @@
 namespace drovix::release_service::service_testing {
 namespace {
 
-const std::string kHealthCheck = "/api/v1/dx/apiKey/healthCheck";
-
 /// A body whose answer takes a second to make, as an upload's fsync may on a slow disk.
 class SlowToFinish final : public BodyReader {
  public:
@@ -67,30 +65,6 @@ class IdleConnections {
   std::vector<int> sockets_;
 };
 
-/// The status of a health check on a connection of its own, or 0 when none
-/// came within 5 s, drovix's own patience for a key check. Over a bare
-/// socket: cpp-httplib built without poll() waits with select(), which takes
-/// no descriptor past 1023, and these tests hold thousands.
-int healthCheckStatus(int port) {
-  const int sock = connectToLoopback(port);
-  if (sock < 0) return 0;
-  const timeval patience{5, 0};
-  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  const std::string request = "GET " + kHealthCheck + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
-                              RunningService::kKey + "\r\nConnection: close\r\n\r\n";
-  std::string answer;
-  if (::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
-    char buf[512];
-    for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::recv(sock, buf, sizeof buf, 0)) > 0;) {
-      answer.append(buf, static_cast<size_t>(n));
-    }
-  }
-  ::close(sock);
-  // "HTTP/1.1 200 OK"
-  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
-  return std::atoi(answer.c_str() + 9);
-}
-
 TEST(HttpServerTest, TwoThousandIdleConnectionsLeaveANewClientAnswered) {
   const size_t idle = 2000;
   // Both ends of each connection are in this process, and some more.
@@ -128,6 +102,26 @@ TEST(HttpServerTest, PastItsConnectionLimitTheServiceClosesTheLongestIdleConnect
   EXPECT_EQ(::recv(first, answer, sizeof answer, 0), 0) << "the longest idle connection is closed";
   EXPECT_EQ(::recv(later.newest(), answer, sizeof answer, MSG_DONTWAIT), -1) << "the newest idle one is kept";
   ::close(first);
+}
+
+TEST(HttpServerTest, PastItsConnectionLimitTheSlowestDownloadsAreClosedForANewClient) {
+  RunningService::Setup setup;
+  setup.deadlines.bodyStep = std::chrono::seconds(60);  // no download is cut off for being late
+  setup.maxConnections = 40;
+  setup.maxFileSize = 16 << 20;
+  RunningService service(setup);
+  // Larger than all the buffers between the service and a reader that takes nothing.
+  const std::string sharePath = releasedSharePath(service.port(), std::string(16 << 20, 'b'));
+  ASSERT_FALSE(sharePath.empty());
+
+  // Each download holds a connection and its file: far more than the limit.
+  StalledDownloads crowd(service.port(), sharePath, 60);
+  EXPECT_GT(crowd.waitForAnswers(), 0u);
+  EXPECT_EQ(healthCheckStatus(service.port()), 200);
+  EXPECT_EQ(healthCheckStatus(service.port()), 200);
+  const size_t closed = crowd.closedByTheService();
+  EXPECT_GT(closed, 0u) << "room was made";
+  EXPECT_LT(closed, 60u) << "downloads are still served";
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ std::string usage() {
          "  --host ADDR          address to listen on (default 127.0.0.1)\n"
          "  --port N             port to listen on, 0 for any free one (default 47630)\n"
          "  --base-path PATH     path of the API (default /api/v1/dx)\n"
-         "  --storage DIR        where uploads are kept (default: a new temporary directory)\n"
+         "  --storage DIR        where uploads are kept (default: a new temporary directory,\n"
+         "                       removed when the service stops)\n"
          "  --key KEY            accept this API key (repeatable)\n"
          "  --key-file FILE      accept the keys in FILE, one a line (repeatable)\n"
          "  --url-ttl SECONDS    how long a signed upload address stays valid (default 900)\n"
@@ -108,7 +109,8 @@ std::string usage() {
          "  --head-timeout SECONDS\n"
          "                       how long a request head may take to arrive (default 10)\n"
          "  --body-timeout SECONDS\n"
-         "                       how long a request body may take for each 16 KiB (default 30)\n"
+         "                       how long a request body may take for each 16 KiB, and a\n"
+         "                       client taking an answer likewise (default 30)\n"
          "  --help               show this text\n";
 }
 

@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <httplib.h>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "request_log.h"
@@ -55,6 +59,82 @@ std::vector<std::string> RunningService::logLines(size_t count) const {
   std::unique_lock lock(mutex_);
   logged_.wait_for(lock, std::chrono::seconds(30), [&] { return log_.size() >= count; });
   return log_;
+}
+
+int healthCheckStatus(int port) {
+  const int sock = connectToLoopback(port);
+  if (sock < 0) return 0;
+  const timeval patience{5, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const std::string request =
+      "GET /api/v1/dx/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "Authorization: Bearer " +
+      std::string(RunningService::kKey) + "\r\nConnection: close\r\n\r\n";
+  std::string answer;
+  if (::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buf[512];
+    for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = ::recv(sock, buf, sizeof buf, 0)) > 0;) {
+      answer.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(sock);
+  // "HTTP/1.1 200 OK"
+  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
+  return std::atoi(answer.c_str() + 9);
+}
+
+std::string releasedSharePath(int port, const std::string& bytes) {
+  using nlohmann::json;
+  httplib::Client cli("127.0.0.1", port);
+  const httplib::Headers auth = {{"Authorization", std::string("Bearer ") + RunningService::kKey}};
+  const auto asked = cli.Post("/api/v1/dx/apiKey/releaseSignedUrl", auth,
+                              json{{"fileName", "app.apk"}, {"fileSize", bytes.size()}}.dump(), "application/json");
+  if (!asked || asked->status != 200) return "";
+  const json address = json::parse(asked->body);
+  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+  const auto put =
+      cli.Put(address.at("url").get<std::string>().substr(origin.size()), bytes, "application/octet-stream");
+  if (!put || put->status != 200) return "";
+  const auto released =
+      cli.Post("/api/v1/dx/apiKey/release", auth, json{{"apkUrlUUID", address.at("id")}}.dump(), "application/json");
+  if (!released || released->status != 200) return "";
+  return json::parse(released->body).at("data").at("url").get<std::string>().substr(origin.size());
+}
+
+StalledDownloads::StalledDownloads(int port, const std::string& sharePath, size_t count) {
+  const std::string request = "GET " + sharePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (size_t i = 0; i < count; ++i) {
+    const int sock = connectToLoopback(port);
+    if (sock < 0) continue;
+    sockets_.push_back(sock);
+    ::send(sock, request.data(), request.size(), 0);
+  }
+}
+
+StalledDownloads::~StalledDownloads() {
+  for (const int sock : sockets_) ::close(sock);
+}
+
+size_t StalledDownloads::waitForAnswers() {
+  size_t answered = 0;
+  for (const int sock : sockets_) {
+    // Only the status line's start: the rest stays unread, as a stalled reader leaves it.
+    char start[9];
+    if (::recv(sock, start, sizeof start, MSG_WAITALL) == static_cast<ssize_t>(sizeof start)) ++answered;
+  }
+  return answered;
+}
+
+size_t StalledDownloads::closedByTheService() {
+  size_t closed = 0;
+  for (const int sock : sockets_) {
+    char buffer[64 * 1024];
+    ssize_t n = 0;
+    while ((n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+  }
+  return closed;
 }
 
 int connectToLoopback(int port) {

@@ -62,4 +62,36 @@ class RunningService {
 /// up after 10 s, only against a hang.
 int connectToLoopback(int port);
 
+/// The status of a health check with RunningService::kKey on a connection of
+/// its own, or 0 when none came within 5 s, drovix's own patience for a key
+/// check. Over a bare socket: cpp-httplib built without poll() waits with
+/// select(), which takes no descriptor past 1023, and some tests hold more.
+int healthCheckStatus(int port);
+
+/// Uploads `bytes` to the service on `port` with RunningService::kKey and
+/// releases them; the path of their share URL, or "" when a step failed.
+std::string releasedSharePath(int port, const std::string& bytes);
+
+/// Connections that each ask for a share URL's file, then take no more of
+/// the answer than the start of its head, as a crowd of stalled readers
+/// would. Closed when it goes.
+class StalledDownloads {
+ public:
+  StalledDownloads(int port, const std::string& sharePath, size_t count);
+  ~StalledDownloads();
+  StalledDownloads(const StalledDownloads&) = delete;
+  StalledDownloads& operator=(const StalledDownloads&) = delete;
+
+  /// Waits until each has got the start of its answer or been closed;
+  /// returns how many got their answer.
+  size_t waitForAnswers();
+  /// How many the service has closed so far, told by reading what each was
+  /// sent until its end or until nothing more is waiting: the ones still open
+  /// are readers no more.
+  size_t closedByTheService();
+
+ private:
+  std::vector<int> sockets_;
+};
+
 }  // namespace drovix::release_service::service_testing

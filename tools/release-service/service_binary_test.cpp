@@ -36,11 +36,17 @@ using test_support::ScratchDirectory;
 /// The service program started with `args`, its standard error in a file.
 class ServiceProcess {
  public:
-  /// `environment` is added to this process's own ("NAME=value" each).
+  /// `environment` is added to this process's own ("NAME=value" each); a
+  /// `descriptorLimit` is set, soft and hard, by the shell that starts it.
   ServiceProcess(const ScratchDirectory& scratch, std::vector<std::string> args,
-                 const std::string& logName = "service.log", std::vector<std::string> environment = {})
+                 const std::string& logName = "service.log", std::vector<std::string> environment = {},
+                 int descriptorLimit = 0)
       : log_(scratch.path() / logName) {
     args.insert(args.begin(), RELEASE_SERVICE_BIN);
+    if (descriptorLimit > 0) {
+      args.insert(args.begin(),
+                  {"/bin/sh", "-c", "ulimit -n " + std::to_string(descriptorLimit) + R"( && exec "$0" "$@")"});
+    }
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -51,7 +57,7 @@ class ServiceProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, RELEASE_SERVICE_BIN, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ServiceProcess() {
@@ -156,8 +162,8 @@ TEST(ReleaseServiceProgramTest, ASecondServiceOnTheSameStorageRefusesToStartAndL
   ServiceProcess second(scratch, args, "second.log");
   ASSERT_EQ(second.port(), 0) << "a second service started: " << second.log();
   EXPECT_EQ(second.exitStatus(), 1);
-  EXPECT_EQ(second.log(),
-            "drovix-release-service: another release service is using the storage directory " + storage.string() + "\n");
+  EXPECT_EQ(second.log(), "drovix-release-service: another release service is using the storage directory " +
+                              storage.string() + "\n");
   EXPECT_TRUE(fs::exists(part)) << "the first service's upload in progress was removed";
 
   first.signal(SIGTERM);
@@ -196,6 +202,26 @@ TEST(ReleaseServiceProgramTest, AStorageTheServiceMadeGoesWithItAndAGivenOneStay
     EXPECT_TRUE(fs::is_empty(temporary)) << "a storage the service made outlived it";
     EXPECT_TRUE(fs::exists(given / "build")) << "the given storage keeps its builds";
   }
+}
+
+TEST(ReleaseServiceProgramTest, AtADescriptorLimitOf256ACrowdOfStalledDownloadsLocksNoKeyHolderOut) {
+  const ScratchDirectory scratch("release-service-program");
+  ServiceProcess service(scratch, {"--port", "0", "--key", service_testing::RunningService::kKey}, "service.log", {},
+                         256);
+  const int port = service.port();
+  ASSERT_NE(port, 0) << service.log();
+  // Larger than all the buffers between the service and a reader that takes nothing.
+  const std::string sharePath = service_testing::releasedSharePath(port, std::string(16 << 20, 'b'));
+  ASSERT_FALSE(sharePath.empty()) << service.log();
+
+  // More downloads than descriptors, each of which would hold two.
+  service_testing::StalledDownloads crowd(port, sharePath, 300);
+  EXPECT_GT(crowd.waitForAnswers(), 0u);
+  for (int sample = 0; sample < 5; ++sample) {
+    SCOPED_TRACE(sample);
+    EXPECT_EQ(service_testing::healthCheckStatus(port), 200);
+  }
+  EXPECT_LT(crowd.closedByTheService(), 300u) << "downloads are still served";
 }
 
 TEST(ReleaseServiceProgramTest, AfterSigtermAnIdleKeptConnectionIsServedNoMore) {
