@@ -1,31 +1,89 @@
 #!/usr/bin/env bash
-# The action's install step: puts drovix on the runner's PATH.
-#   install.sh cache-key   writes the key of a drovix built from this source to GITHUB_OUTPUT
-#   install.sh install     installs it: a drovix restored from the cache, else the release's
-#                          .deb for the runner's Ubuntu release (checked against the release's
-#                          SHA256SUMS), else one built from this action's source
-# Reads RUNNER_OS, RUNNER_TEMP, GITHUB_OUTPUT, GITHUB_PATH and GITHUB_ACTION_REPOSITORY as a
-# runner sets them, and INPUT_BASE_URL (empty: the address drovix ships with).
+# The action's install steps. Each use of the action runs the drovix that its
+# own steps name (the step output drovix=<absolute path>), never one found on
+# PATH, and adds nothing to PATH: a build for a staging host must not become
+# the drovix of a later step or a later use.
+#   install.sh package    the release's .deb for this runner's system, checked
+#                         against the release's SHA256SUMS and installed with
+#                         apt-get: outputs drovix=<path>. Where none is
+#                         published (macOS, a system without a package, a
+#                         base-url) it outputs nothing: a build from source
+#                         follows. A package that is published but fails its
+#                         checksum or its install fails the step.
+#   install.sh cache-key  installs what drovix is built with and outputs the key
+#                         of a build from this source for this system:
+#                         cache-key=<key>
+#   install.sh build      the build the cache step restored into
+#                         $RUNNER_TEMP/drovix/<key> if it starts here, else a
+#                         new build there: outputs drovix=<path>
+# Reads RUNNER_OS, RUNNER_TEMP and GITHUB_OUTPUT as a runner sets them,
+# INPUT_BASE_URL (empty: the address drovix ships with), ACTION_REPOSITORY (the
+# action's owner/name) and, for build, DROVIX_CACHE_KEY (the cache-key step's).
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(drovix VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 base_url=${INPUT_BASE_URL:-}
-prefix="$RUNNER_TEMP/drovix"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# fail MESSAGE: ends the step with MESSAGE as its error, escaped as the
+# runner's workflow commands require.
+fail() {
+  local message=$1
+  message=${message//'%'/%25}
+  message=${message//$'\r'/%0D}
+  message=${message//$'\n'/%0A}
+  echo "::error title=drovix::$message"
+  exit 1
+}
+
+output() { echo "$1" >>"$GITHUB_OUTPUT"; }
 
 sha256() {
   if command -v sha256sum >/dev/null 2>&1; then sha256sum | cut -d' ' -f1; else shasum -a 256 | cut -d' ' -f1; fi
 }
 
-# What a build from source depends on: the sources drovix is made of, the
-# service address and the machine.
-cache_key() {
-  local digest
-  digest=$( (cd "$source_dir" && find CMakeLists.txt cmake src -type f | LC_ALL=C sort | xargs cat
-             printf '%s' "$base_url") | sha256)
-  echo "drovix-$version-$RUNNER_OS-$(uname -m)-$digest"
+# starts BIN: whether BIN runs on this machine and is drovix (`drovix help`
+# exits 0 with drovix's help); if not, not_started says what it did instead.
+not_started=""
+starts() {
+  local help status=0
+  help=$("$1" help 2>&1) || status=$?
+  if [ "$status" -eq 0 ] && printf '%s\n' "$help" |
+       grep -qxF 'drovix is a tool for uploading your app builds to the server.'; then
+    return 0
+  fi
+  not_started="\`$1 help\` exited with status $status: $(printf '%s\n' "$help" | sed -n '/[^[:space:]]/{p;q;}')"
+  return 1
+}
+
+# apt_get ARG...: apt-get as root, waiting up to two minutes for another apt or
+# dpkg (a runner's own upgrades at boot) to finish: dpkg's lock by apt's own
+# option; the package lists' lock of `apt-get update`, which that option leaves
+# out, by trying again while apt-get says that lock is held.
+apt_get() {
+  local errors="$RUNNER_TEMP/drovix-apt-get.errors" waited=0 status
+  while :; do
+    status=0
+    $sudo env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get -o DPkg::Lock::Timeout=120 "$@" 2>"$errors" || status=$?
+    if [ "$status" -ne 0 ] && [ "$waited" -lt 120 ] && grep -q '^E: Unable to lock directory' "$errors"; then
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    cat "$errors" >&2
+    rm -f "$errors"
+    return "$status"
+  done
+}
+
+# installed PACKAGE: whether PACKAGE is installed for this machine's own
+# architecture, or is one for all: a foreign architecture's library (as
+# libyaml-cpp-dev:arm64 on an amd64 machine) does not link.
+installed() {
+  dpkg-query -W -f='${Status} ${Architecture}\n' "$1" 2>/dev/null |
+    grep -qxE "install ok installed ($(dpkg --print-architecture)|all)"
 }
 
 # Installs the packages drovix is built with and runs with, those missing only.
@@ -39,65 +97,166 @@ install_dependencies() {
   else
     for p in g++ cmake pkg-config ca-certificates libcurl4-openssl-dev libyaml-cpp-dev nlohmann-json3-dev \
              libutf8proc-dev; do
-      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+      installed "$p" || missing+=("$p")
     done
     if ((${#missing[@]})); then
-      $sudo apt-get update -qq
-      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+      echo "drovix: installing what it is built with: ${missing[*]}"
+      apt_get update -qq || fail "apt-get update failed (status $?)"
+      apt_get install -y -qq --no-install-recommends "${missing[@]}" ||
+        fail "apt-get could not install ${missing[*]} (status $?)"
     fi
   fi
 }
 
-# The release's .deb for this Ubuntu release, when one is published and its
-# checksum holds; fails otherwise, leaving nothing installed.
-install_release_package() {
-  [ "$RUNNER_OS" = Linux ] && [ -n "${GITHUB_ACTION_REPOSITORY:-}" ] && [ -r /etc/os-release ] || return 1
-  local id version_id arch deb url download
-  id=$(. /etc/os-release && echo "$ID") version_id=$(. /etc/os-release && echo "$VERSION_ID")
-  arch=$(dpkg --print-architecture)
-  deb="drovix_$version-1_$id-${version_id}_$arch.deb"
-  url="https://github.com/$GITHUB_ACTION_REPOSITORY/releases/download/v$version"
-  download="$RUNNER_TEMP/drovix-release"
-  mkdir -p "$download"
-  curl -fsSL --retry 3 -o "$download/$deb" "$url/$deb" 2>/dev/null || return 1
-  curl -fsSL --retry 3 -o "$download/SHA256SUMS" "$url/SHA256SUMS" || return 1
-  (cd "$download" && grep " $deb\$" SHA256SUMS | sha256sum -c --quiet -) || {
-    echo "drovix: $deb does not match the release's SHA256SUMS" >&2
-    return 1
-  }
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$download/$deb"
-  echo "drovix: installed $deb from the release"
+# The system a build runs on: its release, since each release has its own
+# library versions and compiler.
+system_release() {
+  if [ "$RUNNER_OS" = macOS ]; then
+    echo "macos-$(sw_vers -productVersion | cut -d. -f1)"
+  else
+    # shellcheck source=/dev/null
+    (. /etc/os-release && echo "$ID-${VERSION_ID:-}")
+  fi
 }
 
-# build_from_source KEY: builds drovix into the prefix, noted as built for KEY.
+# The versions of the libraries drovix links, as the build finds them.
+library_versions() {
+  local library
+  for library in libcurl yaml-cpp libutf8proc; do
+    echo "$library $(pkg-config --modversion "$library" 2>/dev/null || echo none)"
+  done
+}
+
+# The key of a build from source: what it is made of (the sources, the service
+# address) and what it needs where it runs (the system's release and the
+# versions of its libraries: a build linked against yaml-cpp 0.7 does not
+# start where 0.8 is installed).
+cache_key() {
+  local system libraries digest
+  system=$(system_release | tr -c 'A-Za-z0-9._\n-' '_')
+  libraries=$(library_versions)
+  echo "drovix: a build from source for $system with $(echo "$libraries" | paste -s -d, - | sed 's/,/, /g')" >&2
+  digest=$( (cd "$source_dir" && find CMakeLists.txt cmake src -type f | LC_ALL=C sort | xargs cat
+             printf '%s\n%s\n' "$base_url" "$libraries") | sha256)
+  echo "drovix-$version-$system-$(uname -m)-$digest"
+}
+
+# fetch URL FILE: downloads URL into FILE. Status 0; else 4 where the address
+# has nothing (HTTP 404), 1 for any other failure, with the cause in
+# fetch_failure.
+fetch_failure=""
+fetch() {
+  local code
+  code=$(curl -sSL --retry 3 -w '%{http_code}' -o "$2" "$1") || {
+    fetch_failure="cannot download $1"
+    return 1
+  }
+  fetch_failure="downloading $1 was answered with HTTP $code"
+  case $code in
+    200) return 0 ;;
+    404) return 4 ;;
+    *) return 1 ;;
+  esac
+}
+
+# The release's .deb for this system, where the release publishes one.
+install_release_package() {
+  local repository=${ACTION_REPOSITORY:-${GITHUB_ACTION_REPOSITORY:-}}
+  if [ -n "$base_url" ]; then
+    echo "drovix: base-url is set: drovix is built for $base_url from the action's source"
+    return
+  fi
+  if [ "$RUNNER_OS" != Linux ] || ! command -v dpkg >/dev/null 2>&1 || [ ! -r /etc/os-release ]; then
+    echo "drovix: no package is published for this system: drovix is built from the action's source"
+    return
+  fi
+  if [ -z "$repository" ]; then
+    echo "drovix: the action's repository is not known (a local action): drovix is built from its source"
+    return
+  fi
+  local deb url download status expected actual bin
+  deb="drovix_$version-1_$(system_release)_$(dpkg --print-architecture).deb"
+  url="https://github.com/$repository/releases/download/v$version"
+  download="$RUNNER_TEMP/drovix-release"
+  rm -rf "$download"
+  mkdir -p "$download"
+  status=0
+  fetch "$url/$deb" "$download/$deb" || status=$?
+  case $status in
+    0) ;;
+    4)
+      echo "drovix: the release v$version has no $deb: drovix is built from the action's source"
+      return
+      ;;
+    *) fail "$fetch_failure" ;;
+  esac
+  fetch "$url/SHA256SUMS" "$download/SHA256SUMS" ||
+    fail "the release v$version has $deb but no SHA256SUMS to check it by: $fetch_failure"
+  expected=$(awk -v name="$deb" '$2 == name || $2 == "*" name { print $1 }' "$download/SHA256SUMS")
+  [ -n "$expected" ] || fail "the release's SHA256SUMS lists no $deb"
+  actual=$(sha256 <"$download/$deb")
+  [ "$actual" = "$expected" ] ||
+    fail "$deb does not match the release's SHA256SUMS: its SHA-256 is $actual, the release lists $expected"
+  apt_get update -qq || fail "apt-get update failed (status $?)"
+  apt_get install -y -qq --no-install-recommends "$download/$deb" || fail "apt-get could not install $deb (status $?)"
+  bin=$(dpkg-query -L drovix | grep -x '.*/bin/drovix' | head -n 1) || true
+  [ -n "$bin" ] || fail "the installed package drovix holds no bin/drovix"
+  starts "$bin" || fail "$deb installed $bin, which does not start: $not_started"
+  echo "drovix: installed $deb from the release: $bin"
+  output "drovix=$bin"
+}
+
+# build_from_source DIR: builds drovix into DIR/bin.
 build_from_source() {
-  local build="$RUNNER_TEMP/drovix-build" args=(-DCMAKE_BUILD_TYPE=Release -DDROVIX_BUILD_TESTS=OFF)
+  local build="$1.build" args=(-DCMAKE_BUILD_TYPE=Release -DDROVIX_BUILD_TESTS=OFF)
   [ -z "$base_url" ] || args+=("-DDROVIX_BASE_URL=$base_url")
   echo "drovix: building it from the action's source"
-  cmake -S "$source_dir" -B "$build" "${args[@]}" >/dev/null
-  cmake --build "$build" --target drovix --parallel "$(getconf _NPROCESSORS_ONLN)" >/dev/null
-  mkdir -p "$prefix/bin"
-  cp "$build/src/drovix" "$prefix/bin/drovix"
-  echo "$1" >"$prefix/key"
   rm -rf "$build"
+  mkdir -p "$build"
+  if ! { cmake -S "$source_dir" -B "$build" "${args[@]}" &&
+         cmake --build "$build" --target drovix --parallel "$(getconf _NPROCESSORS_ONLN)"; } >"$build.log" 2>&1; then
+    cat "$build.log"
+    fail "the build from the action's source failed (its log is above)"
+  fi
+  mkdir -p "$1/bin"
+  cp "$build/src/drovix" "$1/bin/drovix"
+  rm -rf "$build" "$build.log"
+}
+
+# The build restored for this key where it starts here, else a new one.
+install_build() {
+  local key=${DROVIX_CACHE_KEY:-} dir bin
+  # The key names a directory: one of the cache-key step's, never a path.
+  case $key in
+    drovix-*[!A-Za-z0-9._-]*) fail "not a cache key of the cache-key step: '$key'" ;;
+    drovix-?*) ;;
+    *) fail "no cache key from the cache-key step: '$key'" ;;
+  esac
+  dir="$RUNNER_TEMP/drovix/$key"
+  bin="$dir/bin/drovix"
+  if [ -e "$bin" ] || [ -L "$bin" ]; then
+    if starts "$bin"; then
+      echo "drovix: using the build restored from the cache: $bin"
+      output "drovix=$bin"
+      return
+    fi
+    echo "drovix: the build restored from the cache does not start here ($not_started): building it again"
+    rm -rf "$dir"
+  fi
+  build_from_source "$dir"
+  starts "$bin" || fail "the build from the action's source does not start: $not_started"
+  output "drovix=$bin"
 }
 
 case "${1:-}" in
-  cache-key) echo "cache-key=$(cache_key)" >>"$GITHUB_OUTPUT" ;;
-  install)
+  package) install_release_package ;;
+  cache-key)
     install_dependencies
-    key=$(cache_key)
-    if [ -x "$prefix/bin/drovix" ] && [ "$(cat "$prefix/key" 2>/dev/null)" = "$key" ]; then
-      echo "drovix: using the one built earlier from this source"
-    elif [ -z "$base_url" ] && install_release_package; then
-      exit 0
-    else
-      build_from_source "$key"
-    fi
-    echo "$prefix/bin" >>"$GITHUB_PATH"
+    output "cache-key=$(cache_key)"
     ;;
+  build) install_build ;;
   *)
-    echo "usage: $0 cache-key|install" >&2
+    echo "usage: $0 package|cache-key|build" >&2
     exit 2
     ;;
 esac
