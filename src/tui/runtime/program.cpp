@@ -259,7 +259,11 @@ void Program::readInput() {
     inputOpen_ = false;
     return;
   }
-  for (const KeyMsg& key : parser_.feed(std::string_view(buf, static_cast<size_t>(n)))) update(key);
+  // Keys typed after a quit in the same read are dropped, as later messages are.
+  for (const KeyMsg& key : parser_.feed(std::string_view(buf, static_cast<size_t>(n)))) {
+    if (ending_ != Ending::kNone) return;
+    update(key);
+  }
 }
 
 void Program::handleSignals() {

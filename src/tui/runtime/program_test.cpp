@@ -189,6 +189,16 @@ TEST(ProgramRunTest, QuitDrawsTheFinalStateAndNeverReachesUpdate) {
   EXPECT_EQ(model.calls.back(), "key q");
 }
 
+TEST(ProgramRunTest, KeysReadTogetherWithTheQuittingOneNeverReachUpdate) {
+  Recorder model;
+  const Outcome out = runOnTerminal(model, [](TestTerminal& t) {
+    ASSERT_TRUE(t.waitFor("notes: 0"));
+    t.type("qab\r");  // one write: the keys after q come in the same read
+  });
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key q"}));
+}
+
 TEST(ProgramRunTest, EndsWithoutWaitingForRunningCommands) {
   // The command holds this until the test lets go, after the run.
   auto gate = std::make_shared<Gate>();
