@@ -75,6 +75,8 @@ struct Transfer {
   std::int64_t sent = 0;
   const BodyProgress* progress = nullptr;
   std::int64_t reported = 0;     // the most reported to `progress`
+  ConnectionSockets* sockets = nullptr;       // the client's connections
+  const support::StopToken* stop = nullptr;  // the client's
   JoinedWrites joinedWrites;     // on the connection the body goes over
   Status bodySent;               // why the body could not be sent
   bool redirectedToGet = false;  // the upload was sent on as a GET
@@ -143,6 +145,7 @@ struct Transfer {
   /// Why the transfer failed with `rc`, in words that fit what happened where
   /// libcurl's own would mislead.
   std::string failureCause(CURLcode rc, const char* errorText) const {
+    if (stop->stopRequested()) return "stopped";
     if (!bodySent.ok()) return bodySent.error().message();
     // libcurl's limit on a header line reads as "Out of memory".
     if (rc == CURLE_OUT_OF_MEMORY && !headersDone) return "the answer has a header larger than libcurl takes (100 KB)";
@@ -234,17 +237,19 @@ struct Transfer {
     auto& t = *static_cast<Transfer*>(self);
     const char* url = nullptr;
     curl_easy_getinfo(t.handle, CURLINFO_EFFECTIVE_URL, &url);
-    t.joinedWrites.connected(url && schemeOf(url) == "https", localPort, peerPort);
+    t.joinedWrites.connected(*t.sockets, url && schemeOf(url) == "https", localPort, peerPort);
     return CURL_PREREQFUNC_OK;
   }
 #endif
 
-  /// libcurl's progress call, after each send and while it waits: the bytes
-  /// handed to the socket, where at most kUnsentLowWater wait to be sent.
+  /// libcurl's progress call, after each send and while it waits: a stop
+  /// aborts the transfer; otherwise the bytes handed to the socket, where at
+  /// most kUnsentLowWater wait to be sent, are reported.
   static int xferinfo(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t sentNow) {
     auto& t = *static_cast<Transfer*>(self);
+    if (t.stop->stopRequested()) return 1;
     const auto handedOver = static_cast<std::int64_t>(sentNow);
-    if (handedOver > t.reported) {
+    if (t.progress && handedOver > t.reported) {
       t.reported = handedOver;
       (*t.progress)(handedOver);
     }
@@ -325,13 +330,15 @@ struct HttpClient::Impl {
   CURL* handle = nullptr;
   std::chrono::milliseconds timeout;
   std::string secret;
+  support::StopToken stop;
+  ConnectionSockets sockets;
 
   /// Why `request` cannot be sent at all, or nothing: libcurl must never be
   /// handed a scheme or a header it would read otherwise than meant.
   static std::optional<std::string> unusable(const HttpRequest& request);
   /// Sets the handle up for `request`, its answer collected in `t`; false
   /// when libcurl refused the protocol limit.
-  bool configure(const HttpRequest& request, Transfer& t, char* errorText) const;
+  bool configure(const HttpRequest& request, Transfer& t, char* errorText);
   /// Streams the request's file, or sends its body held in memory.
   void configureBody(const HttpRequest& request, Transfer& t) const;
   /// What the finished transfer comes to: the accepted answer, or the error
@@ -350,10 +357,12 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret) : impl_(std::make_unique<Impl>()) {
+HttpClient::HttpClient(std::chrono::milliseconds timeout, std::string secret, support::StopToken stop)
+    : impl_(std::make_unique<Impl>()) {
   impl_->handle = takeEasyHandle();
   impl_->timeout = timeout;
   impl_->secret = std::move(secret);
+  impl_->stop = std::move(stop);
 }
 
 HttpClient::~HttpClient() { giveBackEasyHandle(impl_->handle); }
@@ -361,9 +370,12 @@ HttpClient::~HttpClient() { giveBackEasyHandle(impl_->handle); }
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const ExpectedAnswer& expected) {
   if (const auto why = Impl::unusable(request)) return impl_->noAnswer(request, expected, *why);
   curl_easy_reset(impl_->handle);  // keeps the share and the loaded trusted certificates
+  if (impl_->stop.stopRequested()) return impl_->noAnswer(request, expected, "stopped");
   Transfer t;
   t.handle = impl_->handle;
   t.expected = &expected;
+  t.sockets = &impl_->sockets;
+  t.stop = &impl_->stop;
   char errorText[CURL_ERROR_SIZE] = "";
   if (!impl_->configure(request, t, errorText)) {
     return impl_->noAnswer(request, expected, "libcurl refused to limit the request to http and https");
@@ -373,7 +385,13 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   for (const auto& [name, value] : request.headers_) headers.append(name + ": " + value);
   headers.append("Expect:");  // send bodies at once, no 100-continue round trip
   curl_easy_setopt(impl_->handle, CURLOPT_HTTPHEADER, headers.get());
-  const CURLcode rc = curl_easy_perform(impl_->handle);
+  CURLcode rc = CURLE_OK;
+  {
+    // The progress call sees a stop only when libcurl makes it, which a
+    // connection that waits may delay by a second: closing it wakes libcurl now.
+    const support::StopCallback wake(impl_->stop, [this] { impl_->sockets.shutDownAll(); });
+    rc = curl_easy_perform(impl_->handle);
+  }
   t.joinedWrites.stop();
   curl_easy_setopt(impl_->handle, CURLOPT_HTTPHEADER, nullptr);  // the list goes with this call
   curl_easy_setopt(impl_->handle, CURLOPT_ERRORBUFFER, nullptr);
@@ -389,7 +407,7 @@ std::optional<std::string> HttpClient::Impl::unusable(const HttpRequest& request
   return std::nullopt;
 }
 
-bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* errorText) const {
+bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* errorText) {
   CURL* h = handle;
   curl_easy_setopt(h, CURLOPT_URL, request.url_.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -417,7 +435,11 @@ bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* 
   // A proxy's answer to CONNECT is not the server's: keep it from the header
   // callback, so that a refused tunnel reads as no answer at all.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  watchSockets(h, &t.socketError);
+  sockets.watch(h, &t.socketError);
+  // Every transfer can be stopped: libcurl aborts it when the progress call says so.
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::xferinfo);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   // Where OpenSSL-based tools look for trusted certificates. Without
   // SSL_CERT_DIR, no directory: libcurl keeps the certificates it loaded
   // only when they come from a file alone, and otherwise loads the whole
@@ -455,12 +477,7 @@ void HttpClient::Impl::configureBody(const HttpRequest& request, Transfer& t) co
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &Transfer::connected);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
 #endif
-  if (request.progress_) {
-    t.progress = &request.progress_;
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::xferinfo);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  }
+  if (request.progress_) t.progress = &request.progress_;
   if (request.method_ != "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method_.c_str());
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/read_only_file.h"
 #include "base/result.h"
+#include "support/stop_token.h"
 
 namespace drovix {
 
@@ -88,10 +89,11 @@ struct HttpResponse {
 /// a new connection and is sent once: nothing is ever sent again behind the
 /// caller's back. Only http and https are spoken, for requests and
 /// redirects alike. Its error texts never show `secret` (the credential its
-/// requests carry).
+/// requests carry). A stop asked for on `stop` ends the request under way at
+/// once, its connection closed, and fails every request from then on.
 class HttpClient {
  public:
-  explicit HttpClient(std::chrono::milliseconds timeout, std::string secret = {});
+  explicit HttpClient(std::chrono::milliseconds timeout, std::string secret = {}, support::StopToken stop = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

@@ -8,21 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
-#include <vector>
 
 namespace drovix {
 
 namespace {
-
-/// The sockets libcurl has opened for connections and not closed yet. Guarded
-/// by `openSocketsMutex`, which is also held while an option is set on one,
-/// so that it cannot be closed (and its number given to another file) meanwhile.
-std::mutex openSocketsMutex;
-std::vector<curl_socket_t>& openSockets() {
-  static auto* sockets = new std::vector<curl_socket_t>;  // never destroyed: clients may outlive main
-  return *sockets;
-}
 
 int portOf(const sockaddr_storage& address) {
   if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
@@ -42,36 +31,40 @@ curl_socket_t openSocket(void* openError, curlsocktype /*purpose*/, curl_sockadd
   return socket;
 }
 
-int prepareSocket(void* /*self*/, curl_socket_t socket, curlsocktype purpose) {
+}  // namespace
+
+int ConnectionSockets::prepare(void* self, curl_socket_t socket, curlsocktype purpose) {
 #if defined(TCP_NOTSENT_LOWAT)
   ::setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLowWater, sizeof kUnsentLowWater);
 #endif
   if (purpose == CURLSOCKTYPE_IPCXN) {
-    const std::lock_guard lock(openSocketsMutex);
-    openSockets().push_back(socket);
+    auto& sockets = *static_cast<ConnectionSockets*>(self);
+    const support::MutexLock lock(sockets.mutex_);
+    sockets.open_.push_back(socket);
   }
   return CURL_SOCKOPT_OK;
 }
 
-int closeSocket(void* /*self*/, curl_socket_t socket) {
-  const std::lock_guard lock(openSocketsMutex);
-  std::erase(openSockets(), socket);
+int ConnectionSockets::close(void* self, curl_socket_t socket) {
+  auto& sockets = *static_cast<ConnectionSockets*>(self);
+  const support::MutexLock lock(sockets.mutex_);
+  std::erase(sockets.open_, socket);
   return ::close(socket);
 }
 
-}  // namespace
-
-void watchSockets(CURL* handle, int* openError) {
+void ConnectionSockets::watch(CURL* handle, int* openError) {
   curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
   curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, openError);
-  curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &prepareSocket);
-  curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &closeSocket);
+  curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &ConnectionSockets::prepare);
+  curl_easy_setopt(handle, CURLOPT_SOCKOPTDATA, this);
+  curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &ConnectionSockets::close);
+  curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
 }
 
-curl_socket_t openSocketWithPorts(int localPort, int peerPort) {
-  const std::lock_guard lock(openSocketsMutex);
+curl_socket_t ConnectionSockets::withPorts(int localPort, int peerPort) {
+  const support::MutexLock lock(mutex_);
   curl_socket_t found = CURL_SOCKET_BAD;
-  for (const curl_socket_t socket : openSockets()) {
+  for (const curl_socket_t socket : open_) {
     sockaddr_storage local{};
     sockaddr_storage peer{};
     socklen_t localSize = sizeof local;
@@ -87,27 +80,33 @@ curl_socket_t openSocketWithPorts(int localPort, int peerPort) {
   return found;
 }
 
-void setSendAtOnce(curl_socket_t socket, bool atOnce) {
-  const std::lock_guard lock(openSocketsMutex);
-  if (std::find(openSockets().begin(), openSockets().end(), socket) == openSockets().end()) return;
+void ConnectionSockets::setSendAtOnce(curl_socket_t socket, bool atOnce) {
+  const support::MutexLock lock(mutex_);
+  if (std::find(open_.begin(), open_.end(), socket) == open_.end()) return;
   const int value = atOnce ? 1 : 0;
   ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value);
 }
 
-void JoinedWrites::connected(bool tls, int localPort, int peerPort) {
+void ConnectionSockets::shutDownAll() {
+  const support::MutexLock lock(mutex_);
+  for (const curl_socket_t socket : open_) ::shutdown(socket, SHUT_RDWR);
+}
+
+void JoinedWrites::connected(ConnectionSockets& sockets, bool tls, int localPort, int peerPort) {
   stop();
-  socket_ = tls ? openSocketWithPorts(localPort, peerPort) : CURL_SOCKET_BAD;
+  sockets_ = &sockets;
+  socket_ = tls ? sockets.withPorts(localPort, peerPort) : CURL_SOCKET_BAD;
 }
 
 void JoinedWrites::start() {
   if (joining_ || socket_ == CURL_SOCKET_BAD) return;
-  setSendAtOnce(socket_, false);
+  sockets_->setSendAtOnce(socket_, false);
   joining_ = true;
 }
 
 void JoinedWrites::stop() {
   if (!joining_) return;
-  setSendAtOnce(socket_, true);
+  sockets_->setSendAtOnce(socket_, true);
   joining_ = false;
 }
 

@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <vector>
+
+#include "support/mutex.h"
+
 namespace drovix {
 
 /// Unsent bytes the kernel may hold before a socket counts as writable again:
@@ -9,21 +13,44 @@ namespace drovix {
 /// after they were handed over, and progress would run ahead of the upload.
 inline constexpr int kUnsentLowWater = 128 * 1024;
 
-/// Sets libcurl's socket callbacks on `handle`: every connection socket gets
-/// the unsent-bytes bound and is noted while it is open, so that a transfer
-/// can find the socket of the connection it was given, new or reused; and
-/// `openError` gets the errno of a socket that could not be made.
-void watchSockets(CURL* handle, int* openError);
+/// The connection sockets of one client that libcurl has opened and not
+/// closed yet. Its lock is held while an option is set on one, or one is
+/// shut down from another thread, so that it cannot be closed (and its
+/// number given to another file) meanwhile. It must outlive the transfers
+/// of the handles it watches.
+class ConnectionSockets {
+ public:
+  ConnectionSockets() = default;
+  ConnectionSockets(const ConnectionSockets&) = delete;
+  ConnectionSockets& operator=(const ConnectionSockets&) = delete;
 
-/// The open socket with these local and peer ports, or CURL_SOCKET_BAD when
-/// there is none or more than one.
-curl_socket_t openSocketWithPorts(int localPort, int peerPort);
+  /// Sets libcurl's socket callbacks on `handle`: every connection socket
+  /// gets the unsent-bytes bound and is noted here while it is open, so that
+  /// a transfer can find the socket of the connection it was given, new or
+  /// reused; and `openError` gets the errno of a socket that could not be made.
+  void watch(CURL* handle, int* openError);
 
-/// Whether the kernel sends each write at once (TCP_NODELAY), or may hold a
-/// partial segment back until the data before it is acknowledged, so that
-/// small writes join into full segments. Does nothing to a socket that has
-/// been closed since it was found.
-void setSendAtOnce(curl_socket_t socket, bool atOnce);
+  /// The open socket with these local and peer ports, or CURL_SOCKET_BAD
+  /// when there is none or more than one.
+  curl_socket_t withPorts(int localPort, int peerPort);
+
+  /// Whether the kernel sends each write at once (TCP_NODELAY), or may hold
+  /// a partial segment back until the data before it is acknowledged, so
+  /// that small writes join into full segments. Does nothing to a socket
+  /// that has been closed since it was found.
+  void setSendAtOnce(curl_socket_t socket, bool atOnce);
+
+  /// Shuts every open connection down both ways, from any thread: a transfer
+  /// waiting on one wakes at once and fails. The sockets stay libcurl's to close.
+  void shutDownAll();
+
+ private:
+  static int prepare(void* self, curl_socket_t socket, curlsocktype purpose);
+  static int close(void* self, curl_socket_t socket);
+
+  support::Mutex mutex_;
+  std::vector<curl_socket_t> open_ GUARDED_BY(mutex_);
+};
 
 /// The writes of an upload body over TLS, joined into full segments while it
 /// flows. TLS hands the kernel one 16 KiB record per write; sent at once,
@@ -35,14 +62,15 @@ void setSendAtOnce(curl_socket_t socket, bool atOnce);
 class JoinedWrites {
  public:
   /// The connection for a request is ready, new or reused (after a redirect,
-  /// maybe another): found by its ports when it speaks TLS.
-  void connected(bool tls, int localPort, int peerPort);
+  /// maybe another): found among `sockets` by its ports when it speaks TLS.
+  void connected(ConnectionSockets& sockets, bool tls, int localPort, int peerPort);
   /// Body bytes go out: partial segments may wait.
   void start();
   /// Every write goes at once again: the body's last piece, or its end.
   void stop();
 
  private:
+  ConnectionSockets* sockets_ = nullptr;
   curl_socket_t socket_ = CURL_SOCKET_BAD;
   bool joining_ = false;
 };
