@@ -1,17 +1,18 @@
 // A small program on the runtime, for trying it by hand and for the
 // end-to-end tests, which drive it through a pseudo-terminal.
 //
-// Keys: "+" counts up; "t" counts up from a background command, "b" twice
-// from a batch; "w" starts a command that sleeps for an hour; "p" throws in
-// update, "x" throws in a command; "q", ctrl+c or esc quit.
-
-#include <unistd.h>
+// Keys: "+" counts up; "t" counts up from a timer, "b" twice from a batch;
+// "w" starts a task that sleeps for an hour unless the run ends first; "p"
+// throws in update, "x" throws in a task; "q", ctrl+c or esc quit.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "support/stop_token.h"
 #include "tui/runtime/command.h"
 #include "tui/runtime/key.h"
 #include "tui/runtime/program.h"
@@ -22,6 +23,23 @@ struct CountMsg {};
 
 tui::Cmd countLater() {
   return tui::tick(std::chrono::milliseconds(1), [] { return tui::Msg(CountMsg{}); });
+}
+
+/// Counts up after an hour, unless the run ends first and stops it.
+tui::Cmd countInAnHour() {
+  return [](const support::StopToken& stop) {
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool stopped = false;
+    const support::StopCallback wake(stop, [&] {
+      std::lock_guard lock(mutex);
+      stopped = true;
+      woken.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    woken.wait_for(lock, std::chrono::hours(1), [&] { return stopped; });
+    return tui::Msg(CountMsg{});
+  };
 }
 
 class Demo : public tui::Model {
@@ -57,7 +75,7 @@ class Demo : public tui::Model {
     if (key.isTyped("+")) ++count_;
     if (key.isTyped("t")) return countLater();
     if (key.isTyped("b")) return tui::batch({countLater(), countLater()});
-    if (key.isTyped("w")) return tui::tick(std::chrono::hours(1), [] { return tui::Msg(CountMsg{}); });
+    if (key.isTyped("w")) return countInAnHour();
     if (key.isTyped("p")) throw std::runtime_error("demo failure in update");
     if (key.isTyped("x")) return []() -> tui::Msg { throw std::runtime_error("demo failure in a command"); };
     return {};
@@ -79,8 +97,6 @@ int main() {
   } else {
     std::printf("error: %s\n", ran.error().message().c_str());
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  // Commands may still run: end without running static destructors under them.
-  _exit(ran.ok() ? 0 : 1);
+  // The run has stopped its tasks and waited for them: main returns as any program's.
+  return ran.ok() ? 0 : 1;
 }

@@ -81,12 +81,12 @@ TEST_F(DemoTest, CtrlCAndEscAreKeysThatQuit) {
   }
 }
 
-TEST_F(DemoTest, QuitDoesNotWaitForRunningCommands) {
+TEST_F(DemoTest, QuitStopsARunningTaskInsteadOfWaitingForIt) {
   start();
   term_.type("w");
   EXPECT_TRUE(term_.waitFor("last key: w"));
   term_.type("q");
-  EXPECT_EQ(finish(), 0) << "the demo did not end while its hour-long command ran";
+  EXPECT_EQ(finish(), 0) << "the demo did not end while its hour-long task ran";
 }
 
 TEST_F(DemoTest, ExceptionsEndTheRunAsAPanicWithTheTerminalRestored) {

@@ -14,6 +14,7 @@
 #include "base/logger.h"
 #include "config/config.h"
 #include "screen/upload_screen.h"
+#include "service/easy_handles.h"
 #include "service/key_check.h"
 #include "service/upload.h"
 #include "support/unique_fd.h"
@@ -59,21 +60,16 @@ void showHelp() { writeOut(kHelpText); }
 
 /// Opens /dev/null on each closed standard descriptor, so that no file or
 /// socket opened later takes its number: the log, written to descriptor 2,
-/// would land in whatever did, such as the key check's connection.
-void fillClosedStandardDescriptors() {
+/// would land in whatever did, such as the key check's connection. False
+/// when that cannot be done: the run cannot be made safe, and there is
+/// nowhere to say so.
+bool fillClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free number is taken, and the ones below `fd` are open by now.
-    // Without /dev/null the run cannot be made safe, and there is nowhere to say so.
-    if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) std::_Exit(1);
+    if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return false;
   }
-}
-
-/// Ends the process at once: flushed output, but no static destructors, which
-/// must not run under commands still at work (an upload after a quit).
-[[noreturn]] void endProcess(int status) {
-  std::fflush(nullptr);
-  std::_Exit(status);
+  return true;
 }
 
 /// Opens GITHUB_OUTPUT's file to append to, or says why not. Without
@@ -136,8 +132,8 @@ void publishShareUrl(const std::string& shareUrl) {
 }
 
 /// The whole job without a screen: each step a log line, the first failure
-/// ends the process with status 1.
-[[noreturn]] void runHeadless(const std::string& key, const std::string& path) {
+/// ends the process with status 1; the exit status otherwise.
+int runHeadless(const std::string& key, const std::string& path) {
   if (path.empty()) logFatal("Headless mode requires file path argument");
   logLine("Running in headless mode...");
 
@@ -155,22 +151,23 @@ void publishShareUrl(const std::string& shareUrl) {
   if (!shareUrl->empty()) logLine("Shareable URL: " + *shareUrl);
   publishShareUrl(*shareUrl);
   logLine("🎉 Upload complete!");
-  endProcess(0);
+  return 0;
 }
 
 /// The screen: runs until the user quits or the upload completes, then
-/// prints the closing lines and sets the status from the final state.
-[[noreturn]] void runInteractive(const std::string& key, const std::string& path) {
+/// prints the closing lines; the exit status follows the final state. The
+/// run has stopped and waited for its tasks (an upload) when it returns.
+int runInteractive(const std::string& key, const std::string& path) {
   UploadScreen screen = makeUploadScreen(key, path, {tui::stylesColorDepth(), tui::detectTerminalColorDepth()});
   if (const tui::Result<void> ran = tui::run(screen); !ran.ok()) {
     writeOut("❌ Error running program: " + ran.error().message() + "\n");
-    endProcess(1);
+    return 1;
   }
-  if (!screen.uploadComplete()) endProcess(1);
+  if (!screen.uploadComplete()) return 1;
   if (!screen.shareUrl.empty()) {
     writeOut("\n🎉 Upload Complete!\nShareable URL: " + harmless(screen.shareUrl) + "\n\n");
   }
-  endProcess(0);
+  return 0;
 }
 
 }  // namespace
@@ -178,7 +175,7 @@ void publishShareUrl(const std::string& shareUrl) {
 
 int main(int argc, char** argv) {
   using namespace drovix;
-  fillClosedStandardDescriptors();
+  if (!fillClosedStandardDescriptors()) return 1;
   // A closed output pipe must not kill the process: write errors are ignored.
   ::signal(SIGPIPE, SIG_IGN);
   setConfig(loadConfig());
@@ -205,6 +202,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (!terminal) runHeadless(key, path);
-  runInteractive(key, path);
+  // libcurl and what its clients share, freed before main returns.
+  const EasyHandlePool easyHandles;
+  return terminal ? runInteractive(key, path) : runHeadless(key, path);
 }

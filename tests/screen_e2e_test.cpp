@@ -5,6 +5,13 @@
 #include <signal.h>
 #include <string.h>
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "headless_fixture.h"
@@ -219,6 +226,71 @@ TEST_F(ScreenTest, SlowUploadMovesTheBarAndQuitDoesNotWaitForIt) {
   s->press("C-c");
   EXPECT_EQ(s->waitForExit(3s), 1) << "quitting abandons the upload";
   EXPECT_EQ(s->screen().find("(Ctrl+C to cancel)"), std::string::npos) << "the frame's last line is erased";
+}
+
+TEST_F(ScreenTest, QuitDuringAnUploadClosesItsConnectionMakesNoReleaseAndRestoresTheTerminal) {
+  writeFile("big.apk", kApk + std::string(64 << 20, 'b'));
+  // What the upload's connection saw, for the test to wait on.
+  struct {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t bodyBytes = 0;
+    std::optional<std::chrono::steady_clock::time_point> closedAt;
+  } upload;
+  RawPeer paced("127.0.0.1", [&upload](int fd, RawPeer& p) {
+    // A small window, so that the end is seen right behind the bytes before it.
+    const int window = 64 << 10;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    p.readHead(fd);
+    char buf[16 << 10];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      {
+        std::lock_guard lock(upload.mutex);
+        if (n <= 0) upload.closedAt = std::chrono::steady_clock::now();
+        if (n > 0) upload.bodyBytes += static_cast<size_t>(n);
+      }
+      upload.changed.notify_all();
+      if (n <= 0) return;
+      std::this_thread::sleep_for(1ms);  // about 16 MB a second: the upload lasts seconds
+    }
+  });
+  FakeReleaseService service;
+  service.signUploadsTo(paced.url("/up"));
+  std::map<std::string, std::string> env{{"DROVIX_API_KEY", kKey}, {"TERM", "xterm-256color"}};
+  env.merge(testBuildEnvironment(service.baseUrl()));
+  // The terminal's modes before and after, as the shell that ran drovix sees them.
+  TmuxSession s("/bin/sh",
+                {"-c", "stty -g > modes-before; \"$0\" big.apk; status=$?; stty -g > modes-after; exit $status",
+                 DROVIX_TEST_BUILD_BIN},
+                env);
+  ASSERT_TRUE(s.waitFor("(Ctrl+C to cancel)")) << s.screen();
+  {
+    std::unique_lock lock(upload.mutex);
+    upload.changed.wait(lock, [&] { return upload.bodyBytes >= (1u << 20) || upload.closedAt; });
+    ASSERT_FALSE(upload.closedAt) << "the upload ended before the key";
+  }
+  const auto pressed = std::chrono::steady_clock::now();
+  s.press("C-c");
+  const auto sent = std::chrono::steady_clock::now();  // tmux has handed the key over
+  std::chrono::steady_clock::time_point closedAt;
+  size_t bodyBytes = 0;
+  {
+    std::unique_lock lock(upload.mutex);
+    upload.changed.wait(lock, [&] { return upload.closedAt.has_value(); });
+    closedAt = *upload.closedAt;
+    bodyBytes = upload.bodyBytes;
+  }
+  EXPECT_EQ(s.waitForExit(), 1);
+  EXPECT_LT(bodyBytes, kApk.size() + (64u << 20)) << "the whole file went";
+  for (const RecordedRequest& r : service.requests()) EXPECT_NE(r.path, kBase + "/apiKey/release") << "a release made";
+  EXPECT_EQ(readFile("modes-after"), readFile("modes-before"));
+  // Figures, not judgements: how long after the key the connection was
+  // closed, and how much of that tmux took to hand the key over.
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  RecordProperty("connection_closed_ms_after_the_key", std::to_string(ms(closedAt - pressed)));
+  std::cout << "connection closed " << ms(closedAt - pressed) << " ms after the key (tmux took " << ms(sent - pressed)
+            << " ms to send it), " << bodyBytes << " body bytes sent\n";
 }
 
 TEST_F(ScreenTest, EscapeAtThePromptQuitsWithStatusOne) {

@@ -28,9 +28,9 @@ void logLine(std::string_view message, std::FILE* out) {
 
 void logFatal(std::string_view message) {
   logLine(message);
-  std::fflush(nullptr);
-  // Like a fatal log call elsewhere: no static destructors, nothing deferred.
-  std::_Exit(1);
+  // Called on the headless run's only thread: nothing runs under the exit's
+  // destructors.
+  std::exit(1);
 }
 
 }  // namespace drovix

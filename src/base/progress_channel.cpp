@@ -5,33 +5,40 @@ namespace drovix {
 void ProgressChannel::handOver(double value) {
   slot_ = value;
   --idleReceivers_;
-  changed_.notify_all();
+  changed_.notifyAll();
+}
+
+void ProgressChannel::wakeAll() {
+  support::MutexLock lock(mutex_);
+  changed_.notifyAll();
 }
 
 bool ProgressChannel::tryOffer(double value) {
-  std::lock_guard lock(mutex_);
+  support::MutexLock lock(mutex_);
   if (closed_ || idleReceivers_ == 0 || slot_) return false;
   handOver(value);
   return true;
 }
 
-bool ProgressChannel::send(double value) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return closed_ || (idleReceivers_ > 0 && !slot_); });
-  if (closed_) return false;
+bool ProgressChannel::send(double value, const support::StopToken& stop) {
+  const support::StopCallback wake(stop, [this] { wakeAll(); });
+  support::MutexLock lock(mutex_);
+  while (!closed_ && !stop.stopRequested() && (idleReceivers_ == 0 || slot_)) changed_.wait(mutex_);
+  if (closed_ || (idleReceivers_ == 0 || slot_)) return false;
   handOver(value);
   const std::uint64_t target = pickedUp_ + 1;
   // A receiver was already waiting, so the pick-up is imminent.
-  changed_.wait(lock, [&] { return pickedUp_ >= target; });
+  while (pickedUp_ < target) changed_.wait(mutex_);
   return true;
 }
 
-std::optional<double> ProgressChannel::receive() {
-  std::unique_lock lock(mutex_);
+std::optional<double> ProgressChannel::receive(const support::StopToken& stop) {
+  const support::StopCallback wake(stop, [this] { wakeAll(); });
+  support::MutexLock lock(mutex_);
   if (closed_ && !slot_) return std::nullopt;
   ++idleReceivers_;
-  changed_.notify_all();  // a blocked send() may now hand over
-  changed_.wait(lock, [&] { return slot_.has_value() || closed_; });
+  changed_.notifyAll();  // a blocked send() may now hand over
+  while (!slot_ && !closed_ && !stop.stopRequested()) changed_.wait(mutex_);
   if (!slot_) {
     --idleReceivers_;
     return std::nullopt;
@@ -39,14 +46,14 @@ std::optional<double> ProgressChannel::receive() {
   const double value = *slot_;
   slot_.reset();
   ++pickedUp_;
-  changed_.notify_all();
+  changed_.notifyAll();
   return value;
 }
 
 void ProgressChannel::close() {
-  std::lock_guard lock(mutex_);
+  support::MutexLock lock(mutex_);
   closed_ = true;
-  changed_.notify_all();
+  changed_.notifyAll();
 }
 
 }  // namespace drovix

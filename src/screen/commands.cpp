@@ -10,12 +10,14 @@ namespace drovix {
 Status checkBuildFile(const std::string& path) { return validateBuildFile(path); }
 
 tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel) {
-  return [apiKey, path, channel] { return tui::Msg(UploadFinished{uploadBuild(apiKey, path, channel.get())}); };
+  return [apiKey, path, channel](const support::StopToken& stop) {
+    return tui::Msg(UploadFinished{uploadBuild(apiKey, path, channel.get(), stop)});
+  };
 }
 
 tui::Cmd waitForProgress(ProgressChannelPtr channel) {
-  return [channel] {
-    const std::optional<double> value = channel->receive();
+  return [channel](const support::StopToken& stop) {
+    const std::optional<double> value = channel->receive(stop);
     if (!value) return tui::Msg();
     return tui::Msg(UploadProgress{*value, channel});
   };

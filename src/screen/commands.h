@@ -11,12 +11,13 @@ namespace drovix {
 /// Whether the build file at `path` can be uploaded, or why not.
 Status checkBuildFile(const std::string& path);
 
-/// Uploads the file in the background and delivers an UploadFinished. The
-/// values are captured now: later changes of the screen do not reach it.
+/// Uploads the file on a task of its own and delivers an UploadFinished;
+/// stops when the run ends. The values are captured now: later changes of
+/// the screen do not reach it.
 tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel);
 
 /// Waits for the next value on `channel`: an UploadProgress, or no message
-/// once the channel is closed.
+/// once the channel is closed or the run ends.
 tui::Cmd waitForProgress(ProgressChannelPtr channel);
 
 /// Waits again on the channel that `progress` came from.

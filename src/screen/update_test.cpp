@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "command_testing.h"
 #include "screen/commands.h"
 #include "screen/upload_screen.h"
 #include "screen_test_support.h"
@@ -185,7 +186,7 @@ TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
 TEST_F(UpdateTest, FrameMessagesMoveTheShownFraction) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   tui::Cmd frame = screen.bar.setFraction(1.0);
-  const tui::Msg first = frame();  // waits one frame interval
+  const tui::Msg first = tui::testing::fireTimer(frame);
   const tui::Cmd next = screen.update(first);
   EXPECT_NEAR(screen.bar.shown(), 0.0369, 0.0005);
   EXPECT_TRUE(next);
@@ -202,18 +203,18 @@ TEST_F(UpdateTest, WaitingCommandTakesOneValueOrEndsAtTheClose) {
     channel->send(0.25);
     channel->close();
   });
-  const tui::Msg got = waitForProgress(channel)();
+  const tui::Msg got = tui::testing::runTask(waitForProgress(channel));
   const auto* progress = std::any_cast<UploadProgress>(&got);
   ASSERT_TRUE(progress);
   EXPECT_EQ(progress->fraction, 0.25);
   EXPECT_EQ(progress->channel, channel);
-  EXPECT_FALSE(waitForMoreProgress(*progress)().has_value());
+  EXPECT_FALSE(tui::testing::runTask(waitForMoreProgress(*progress)).has_value());
   sender.join();
 }
 
 TEST_F(UpdateTest, UploadOfAMissingFileDeliversItsErrorAndClosesTheChannel) {
   auto channel = std::make_shared<ProgressChannel>();
-  const tui::Msg got = uploadCommand("key", "missing.apk", channel)();
+  const tui::Msg got = tui::testing::runTask(uploadCommand("key", "missing.apk", channel));
   const auto* finished = std::any_cast<UploadFinished>(&got);
   ASSERT_TRUE(finished);
   ASSERT_FALSE(finished->shareUrl.ok());

@@ -74,18 +74,19 @@ Result<std::string> releaseUpload(HttpClient& client, const std::string& key, co
 
 }  // namespace
 
-Result<std::string> uploadBuild(const std::string& key, const std::string& path, ProgressChannel* progress) {
+Result<std::string> uploadBuild(const std::string& key, const std::string& path, ProgressChannel* progress,
+                                const support::StopToken& stop) {
   // The channel closes when the upload returns, on every path.
   const support::ScopeExit closeChannel{[progress] {
     if (progress) progress->close();
   }};
   DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path));
   const std::int64_t size = file.size();
-  HttpClient client(kUploadRequestTimeout, key);
+  HttpClient client(kUploadRequestTimeout, key, stop);
   DROVIX_ASSIGN_OR_RETURN(const SignedUrlAnswer target, askForSignedUrl(client, key, baseName(path), size));
   DROVIX_TRY(putFile(client, target.url, file, size, progress, key));
   DROVIX_ASSIGN_OR_RETURN(std::string shareUrl, releaseUpload(client, key, target.id));
-  if (progress) progress->send(1.0);
+  if (progress) progress->send(1.0, stop);
   return shareUrl;
 }
 

@@ -4,12 +4,16 @@
 
 #include "base/progress_channel.h"
 #include "base/result.h"
+#include "support/stop_token.h"
 
 namespace drovix {
 
 /// Uploads the build file at `path` and returns its share URL (possibly
 /// empty). With a channel, progress is offered on it during the upload, 1.0
-/// is sent after success, and the channel is closed on every return.
-Result<std::string> uploadBuild(const std::string& key, const std::string& path, ProgressChannel* progress);
+/// is sent after success, and the channel is closed on every return. A stop
+/// asked for on `stop` ends the upload at once, its connection closed, and
+/// no later request is made.
+Result<std::string> uploadBuild(const std::string& key, const std::string& path, ProgressChannel* progress,
+                                const support::StopToken& stop = {});
 
 }  // namespace drovix

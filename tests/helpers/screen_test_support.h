@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "screen/commands.h"
@@ -36,29 +37,36 @@ inline void PrintTo(CmdKind kind, std::ostream* os) {
   *os << kNames[static_cast<int>(kind)];
 }
 
-/// The kind of `cmd`, found by comparing the type of the function it holds
-/// with those of commands made for the purpose, and for a timer by the
-/// message it fires (which only makes the message); no command is run.
+/// The type of the function a task holds; none for another command.
+inline const std::type_info& taskType(const tui::Cmd& cmd) {
+  const auto* task = std::get_if<tui::TaskCommand>(&cmd.kind());
+  return task ? task->run.target_type() : typeid(void);
+}
+
+/// The kind of `cmd`: a quit by its kind; a timer by the message it fires
+/// (which only makes the message); a task by the type of its function,
+/// compared with those of tasks made for the purpose. No task is run.
 inline CmdKind kindOf(const tui::Cmd& cmd) {
-  if (const auto* timer = cmd.target<tui::TickCommand>()) {
+  if (std::holds_alternative<tui::QuitCommand>(cmd.kind())) return CmdKind::kQuit;
+  if (const auto* timer = std::get_if<tui::TimerCommand>(&cmd.kind())) {
     const tui::Msg fired = timer->fire();
     if (std::any_cast<tui::BlinkMsg>(&fired)) return CmdKind::kBlinkTimer;
     if (std::any_cast<tui::FrameMsg>(&fired)) return CmdKind::kFrame;
     return CmdKind::kOther;
   }
-  const std::type_info& type = cmd.target_type();
-  if (type == tui::quit().target_type()) return CmdKind::kQuit;
-  if (type == tui::TextField::startBlink().target_type()) return CmdKind::kStartBlink;
-  if (type == uploadCommand("", "", nullptr).target_type()) return CmdKind::kUpload;
-  if (type == waitForProgress(nullptr).target_type()) return CmdKind::kWaitForProgress;
+  const std::type_info& type = taskType(cmd);
+  if (type == typeid(void)) return CmdKind::kOther;
+  if (type == taskType(tui::TextField::startBlink())) return CmdKind::kStartBlink;
+  if (type == taskType(uploadCommand("", "", nullptr))) return CmdKind::kUpload;
+  if (type == taskType(waitForProgress(nullptr))) return CmdKind::kWaitForProgress;
   return CmdKind::kOther;
 }
 
 /// What `cmd` starts: nothing for no command, each command of a batch, or
-/// the command itself. Only a batch's command is run: it just lists its commands.
+/// the command itself.
 inline CmdKinds kindsOf(const tui::Cmd& cmd) {
   if (!cmd) return {};
-  const auto* batch = cmd.target<tui::BatchCommand>();
+  const auto* batch = std::get_if<tui::BatchCommand>(&cmd.kind());
   if (!batch) return {kindOf(cmd)};
   CmdKinds kinds;
   for (const tui::Cmd& each : batch->cmds) kinds.push_back(kindOf(each));

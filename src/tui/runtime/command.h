@@ -2,10 +2,13 @@
 
 #include <any>
 #include <chrono>
+#include <concepts>
 #include <functional>
-#include <memory>
-#include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
+
+#include "support/stop_token.h"
 
 namespace tui {
 
@@ -13,29 +16,58 @@ namespace tui {
 /// std::any_cast<T>(&msg). An empty Msg is "no message".
 using Msg = std::any;
 
-/// A deferred action run on a background thread; it returns one message or
-/// none (an empty Msg). An empty Cmd is "no command".
-using Cmd = std::function<Msg()>;
+class Cmd;
 
-/// The message of the quit command; taken by the runtime, never handed to Update.
-struct QuitMsg {};
+/// Ends the run: the runtime stops calling Update, draws the last frame and
+/// asks every running task to stop.
+struct QuitCommand {};
 
-/// The message of a batch command; the runtime starts each command at once.
-struct BatchMsg {
-  std::vector<Cmd> cmds;
-};
-
-/// What quit() makes: the runtime ends the run when it gets it, without a
-/// thread; run directly, it gives the quit message.
-struct QuitCommand {
-  Msg operator()() const { return QuitMsg{}; }
-};
-
-/// What batch() makes of several commands: the runtime starts each at once,
-/// without a thread for the batch; run directly, it lists them.
+/// Several commands, each started at once by the runtime.
 struct BatchCommand {
   std::vector<Cmd> cmds;
-  Msg operator()() const { return BatchMsg{cmds}; }
+};
+
+/// A timer of the runtime's own clock: once `duration` has passed, the loop
+/// calls `fire` and hands its message to Update. It costs no thread, so
+/// `fire` should only make the message.
+struct TimerCommand {
+  std::chrono::nanoseconds duration;
+  std::function<Msg()> fire;
+};
+
+/// Work that may block (an upload, a wait for its progress, the clipboard),
+/// run on a thread of the runtime's. It returns one message or none (an
+/// empty Msg). When the run ends, its token asks it to stop, and the runtime
+/// waits a while for its thread to end.
+struct TaskCommand {
+  std::function<Msg(const support::StopToken&)> run;
+};
+
+/// What a program asks the runtime to do after Init or Update: one of a few
+/// kinds, told apart by type. An empty Cmd is "no command". A function is a
+/// task: with a support::StopToken parameter it can see when to stop.
+class Cmd {
+ public:
+  using Kind = std::variant<std::monostate, QuitCommand, BatchCommand, TimerCommand, TaskCommand>;
+
+  Cmd() = default;
+  Cmd(QuitCommand quit) : kind_(quit) {}
+  Cmd(BatchCommand batch) : kind_(std::move(batch)) {}
+  Cmd(TimerCommand timer) : kind_(std::move(timer)) {}
+  Cmd(TaskCommand task) : kind_(std::move(task)) {}
+  template <typename F>
+    requires std::invocable<const F&, const support::StopToken&>
+  Cmd(F task) : kind_(TaskCommand{std::move(task)}) {}
+  template <typename F>
+    requires(std::invocable<const F&> && !std::invocable<const F&, const support::StopToken&>)
+  Cmd(F task) : kind_(TaskCommand{[task = std::move(task)](const support::StopToken&) -> Msg { return task(); }}) {}
+
+  explicit operator bool() const { return !std::holds_alternative<std::monostate>(kind_); }
+  const Kind& kind() const { return kind_; }
+  Kind& kind() { return kind_; }
+
+ private:
+  Kind kind_;
 };
 
 /// The command that ends the run.
@@ -50,28 +82,16 @@ inline Cmd batch(std::vector<Cmd> cmds) {
   return BatchCommand{std::move(cmds)};
 }
 
+/// A command that waits `duration` on the runtime's clock and then hands
+/// Update the message of fire().
+inline Cmd tick(std::chrono::nanoseconds duration, std::function<Msg()> fire) {
+  return TimerCommand{duration, std::move(fire)};
+}
+
 /// The terminal's size, sent at start and after every change.
 struct WindowSizeMsg {
   int width = 0;
   int height = 0;
 };
-
-/// What tick() makes: the runtime keeps it in its own clock and calls
-/// `fire` on its loop once `duration` has passed, so a timer costs no
-/// thread; run directly, it sleeps and then fires.
-struct TickCommand {
-  std::chrono::nanoseconds duration;
-  std::function<Msg()> fire;
-  Msg operator()() const {
-    std::this_thread::sleep_for(duration);
-    return fire();
-  }
-};
-
-/// A command that waits `duration` and then returns fire(); `fire` should
-/// only make the message, since the runtime calls it on its loop.
-inline Cmd tick(std::chrono::nanoseconds duration, std::function<Msg()> fire) {
-  return TickCommand{duration, std::move(fire)};
-}
 
 }  // namespace tui

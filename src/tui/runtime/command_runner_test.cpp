@@ -32,8 +32,8 @@ class Deliveries {
   std::vector<std::pair<std::string, std::thread::id>> got_;
 };
 
-Cmd says(std::string text) {
-  return [text] { return Msg(text); };
+TaskCommand says(std::string text) {
+  return {[text](const support::StopToken&) { return Msg(text); }};
 }
 
 TEST(CommandRunnerTest, AThreadWhoseCommandEndedRunsTheNextOne) {
@@ -53,11 +53,11 @@ TEST(CommandRunnerTest, ACommandThatBlocksHoldsNoOtherBack) {
   std::condition_variable released;
   bool release = false;
   CommandRunner runner([&](Msg msg) { deliveries.add(msg); });
-  runner.run([&] {
+  runner.run({[&](const support::StopToken&) {
     std::unique_lock lock(mutex);
     released.wait(lock, [&] { return release; });
     return Msg(std::string("blocked"));
-  });
+  }});
   runner.run(says("free"));
   EXPECT_EQ(deliveries.waitFor(1)[0].first, "free");
   {
@@ -66,6 +66,53 @@ TEST(CommandRunnerTest, ACommandThatBlocksHoldsNoOtherBack) {
   }
   released.notify_all();
   EXPECT_EQ(deliveries.waitFor(2)[1].first, "blocked");
+}
+
+/// A task that blocks until a stop is asked for, then says whether it saw it.
+Msg waitsForTheStop(const support::StopToken& stop, bool& ended) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool stopped = false;
+  const support::StopCallback wake(stop, [&] {
+    std::lock_guard lock(mutex);
+    stopped = true;
+    woken.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  woken.wait(lock, [&] { return stopped; });
+  ended = true;
+  return Msg(std::string("stopped"));
+}
+
+TEST(CommandRunnerTest, DestroyingItStopsABlockedTaskAndWaitsForItsThread) {
+  auto deliveries = std::make_shared<Deliveries>();
+  bool ended = false;
+  {
+    CommandRunner runner([deliveries](Msg msg) { deliveries->add(msg); });
+    runner.run({[&](const support::StopToken& stop) { return waitsForTheStop(stop, ended); }});
+  }
+  EXPECT_TRUE(ended) << "the task's thread was joined";
+  EXPECT_EQ(deliveries->waitFor(1)[0].first, "stopped");
+}
+
+TEST(CommandRunnerTest, AStopLetsATaskThatIgnoresItGoPastTheBound) {
+  auto deliveries = std::make_shared<Deliveries>();
+  auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+  auto open = std::make_shared<bool>(false);
+  CommandRunner runner([deliveries](Msg msg) { deliveries->add(msg); });
+  runner.run({[gate, open](const support::StopToken&) {
+    std::unique_lock lock(gate->first);
+    gate->second.wait(lock, [&] { return *open; });
+    return Msg(std::string("let go"));
+  }});
+  EXPECT_FALSE(runner.stop(std::chrono::milliseconds(1)));
+  runner.run({[](const support::StopToken&) { return Msg(std::string("after the stop")); }});
+  {
+    std::lock_guard lock(gate->first);
+    *open = true;
+  }
+  gate->second.notify_all();
+  EXPECT_EQ(deliveries->waitFor(1)[0].first, "let go") << "the task ran on, and nothing started after the stop";
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
+#include <variant>
 #include <vector>
+
+#include "command_testing.h"
 
 namespace tui {
 namespace {
@@ -21,34 +22,35 @@ TEST(BatchTest, OfNothingButNonesIsNoCommand) {
 
 TEST(BatchTest, OfOneCommandIsThatCommandItself) {
   const Cmd cmd = batch({Cmd{}, says("only"), Cmd{}});
-  ASSERT_TRUE(cmd);
-  const Msg msg = cmd();
-  ASSERT_NE(std::any_cast<std::string>(&msg), nullptr) << "wrapped in a batch";
-  EXPECT_EQ(std::any_cast<std::string>(msg), "only");
+  EXPECT_EQ(std::any_cast<std::string>(testing::runTask(cmd)), "only") << "wrapped in a batch";
 }
 
-TEST(BatchTest, OfSeveralCommandsHandsAllButTheNonesToTheRuntime) {
-  const Cmd cmd = batch({says("a"), Cmd{}, says("b"), says("c")});
-  ASSERT_TRUE(cmd);
-  const Msg msg = cmd();
-  const auto* b = std::any_cast<BatchMsg>(&msg);
+TEST(BatchTest, OfSeveralCommandsKeepsAllButTheNonesInOrder) {
+  const Cmd cmd = batch({says("a"), Cmd{}, says("b"), quit()});
+  const auto* b = std::get_if<BatchCommand>(&cmd.kind());
   ASSERT_NE(b, nullptr);
-  std::vector<std::string> got;
-  for (const Cmd& c : b->cmds) got.push_back(std::any_cast<std::string>(c()));
-  EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_EQ(b->cmds.size(), 3u);
+  EXPECT_EQ(std::any_cast<std::string>(testing::runTask(b->cmds[0])), "a");
+  EXPECT_EQ(std::any_cast<std::string>(testing::runTask(b->cmds[1])), "b");
+  EXPECT_TRUE(std::holds_alternative<QuitCommand>(b->cmds[2].kind()));
 }
 
-TEST(QuitTest, GivesTheQuitMessage) {
-  const Msg msg = quit()();
-  EXPECT_NE(std::any_cast<QuitMsg>(&msg), nullptr);
+TEST(CmdTest, AFunctionIsATaskThatMaySeeTheStop) {
+  const Cmd plain = says("plain");
+  EXPECT_EQ(std::any_cast<std::string>(testing::runTask(plain)), "plain");
+  const Cmd watching = [](const support::StopToken& stop) { return Msg(stop.stopRequested()); };
+  support::StopSource source;
+  EXPECT_FALSE(std::any_cast<bool>(testing::runTask(watching, source.token())));
+  source.requestStop();
+  EXPECT_TRUE(std::any_cast<bool>(testing::runTask(watching, source.token())));
 }
 
-TEST(TickTest, GivesItsMessageAfterTheDuration) {
-  const auto duration = std::chrono::milliseconds(20);
-  const auto start = std::chrono::steady_clock::now();
-  const Msg msg = tick(duration, [] { return Msg(std::string("fired")); })();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, duration);
-  EXPECT_EQ(std::any_cast<std::string>(msg), "fired");
+TEST(TickTest, IsATimerOfTheRuntimesClockWithItsDurationAndMessage) {
+  const Cmd cmd = tick(std::chrono::milliseconds(20), [] { return Msg(std::string("fired")); });
+  const auto* timer = std::get_if<TimerCommand>(&cmd.kind());
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->duration, std::chrono::milliseconds(20));
+  EXPECT_EQ(std::any_cast<std::string>(timer->fire()), "fired");
 }
 
 }  // namespace

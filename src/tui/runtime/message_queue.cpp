@@ -11,23 +11,23 @@ Result<std::shared_ptr<MessageQueue>> MessageQueue::create() {
 }
 
 bool MessageQueue::send(Msg msg) {
-  std::unique_lock lock(mutex_);
+  support::MutexLock lock(mutex_);
   if (closed_) return false;
   const uint64_t ticket = sent_++;
   waiting_.push_back(std::move(msg));
   const char wake = 0;
   (void)!write(wake_.write.get(), &wake, 1);
-  takenCv_.wait(lock, [&] { return closed_ || taken_ > ticket; });
+  while (!closed_ && taken_ <= ticket) takenCv_.wait(mutex_);
   return taken_ > ticket;
 }
 
 std::optional<Msg> MessageQueue::tryTake() {
-  std::lock_guard lock(mutex_);
+  support::MutexLock lock(mutex_);
   if (waiting_.empty()) return std::nullopt;
   Msg msg = std::move(waiting_.front());
   waiting_.pop_front();
   ++taken_;
-  takenCv_.notify_all();
+  takenCv_.notifyAll();
   return msg;
 }
 
@@ -38,10 +38,10 @@ void MessageQueue::clearWake() {
 }
 
 void MessageQueue::close() {
-  std::lock_guard lock(mutex_);
+  support::MutexLock lock(mutex_);
   closed_ = true;
   waiting_.clear();
-  takenCv_.notify_all();
+  takenCv_.notifyAll();
 }
 
 }  // namespace tui

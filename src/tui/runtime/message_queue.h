@@ -1,22 +1,22 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "support/mutex.h"
 #include "tui/runtime/command.h"
 #include "tui/runtime/result.h"
 #include "tui/runtime/wake_pipe.h"
 
 namespace tui {
 
-/// Where command threads hand their messages to the program loop. A sender
-/// waits until the loop has taken its message, so a command holds its result
-/// until the program can use it. Command threads keep the queue alive through
-/// a shared_ptr: it outlives the run when they finish after it.
+/// Where task threads hand their messages to the program loop. A sender
+/// waits until the loop has taken its message, so a task holds its result
+/// until the program can use it; once the queue is closed, nobody waits.
+/// Task threads keep the queue alive through a shared_ptr, for one that the
+/// runtime let go at its end.
 class MessageQueue {
  public:
   /// A new queue; fails when its wake-up pipe cannot be made.
@@ -42,12 +42,12 @@ class MessageQueue {
  private:
   explicit MessageQueue(WakePipe wake) : wake_(std::move(wake)) {}
 
-  std::mutex mutex_;
-  std::condition_variable takenCv_;
-  std::deque<Msg> waiting_;
-  uint64_t sent_ = 0;   ///< tickets handed out; a sender's ticket is its position
-  uint64_t taken_ = 0;  ///< messages taken so far
-  bool closed_ = false;
+  support::Mutex mutex_;
+  support::CondVar takenCv_;
+  std::deque<Msg> waiting_ GUARDED_BY(mutex_);
+  uint64_t sent_ GUARDED_BY(mutex_) = 0;   ///< tickets handed out; a sender's ticket is its position
+  uint64_t taken_ GUARDED_BY(mutex_) = 0;  ///< messages taken so far
+  bool closed_ GUARDED_BY(mutex_) = false;
   const WakePipe wake_;
 };
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "support/errno_text.h"
@@ -54,7 +55,15 @@ Panic caughtPanic() {
   return p;
 }
 
-/// The message a command thread sends when its command threw.
+/// One callable of several lambdas, for std::visit.
+template <typename... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <typename... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+/// The message a task's thread sends when its task threw.
 struct CommandPanicMsg {
   Panic panic;
 };
@@ -66,7 +75,7 @@ class Program {
         terminal_(terminal),
         queue_(std::move(queue)),
         signals_(signals),
-        // The queue outlives the run for a command that ends after it; its late message is dropped.
+        // A message that comes after the end is dropped at once by the closed queue.
         runner_([queue = queue_](Msg msg) { queue->send(std::move(msg)); }) {}
 
   Result<void> run();
@@ -121,10 +130,14 @@ Result<void> Program::run() {
     panic_ = caughtPanic();
     ending_ = Ending::kPanic;
   }
+  // Whatever ended the run, the tasks are asked to stop at once (an upload
+  // closes its connection) and waited for once the terminal is handed back.
   queue_->close();
+  runner_.requestStop();
   terminal_.write(kEraseLine);
   terminal_.write(kEndModes);
   terminal_.restoreModes();
+  runner_.stop();
   switch (ending_) {
     case Ending::kQuit: return {};
     case Ending::kInterrupt: return Error{"program was killed: program was interrupted"};
@@ -204,25 +217,28 @@ void Program::draw() {
   skipPastTicks(Clock::now());
 }
 
-/// Timers, batches and quit are the loop's own business; only a command
-/// that may block goes to a thread.
+/// Timers, batches and quit are the loop's own business; only a task, which
+/// may block, goes to a thread.
 void Program::start(Cmd cmd) {
-  if (!cmd) return;
-  if (auto* timer = cmd.target<TickCommand>()) {
-    timers_.add(Clock::now() + timer->duration, std::move(timer->fire));
-  } else if (auto* batch = cmd.target<BatchCommand>()) {
-    for (Cmd& each : batch->cmds) start(std::move(each));
-  } else if (cmd.target<QuitCommand>()) {
-    ending_ = Ending::kQuit;
-  } else {
-    runner_.run([cmd = std::move(cmd)]() -> Msg {
-      try {
-        return cmd();
-      } catch (...) {
-        return CommandPanicMsg{caughtPanic()};
-      }
-    });
-  }
+  std::visit(
+      Overloaded{
+          [](std::monostate) {},
+          [&](QuitCommand) { ending_ = Ending::kQuit; },
+          [&](BatchCommand& batch) {
+            for (Cmd& each : batch.cmds) start(std::move(each));
+          },
+          [&](TimerCommand& timer) { timers_.add(Clock::now() + timer.duration, std::move(timer.fire)); },
+          [&](TaskCommand& task) {
+            runner_.run(TaskCommand{[run = std::move(task.run)](const support::StopToken& stop) -> Msg {
+              try {
+                return run(stop);
+              } catch (...) {
+                return CommandPanicMsg{caughtPanic()};
+              }
+            }});
+          },
+      },
+      cmd.kind());
 }
 
 void Program::update(const Msg& msg) {
@@ -234,11 +250,7 @@ void Program::update(const Msg& msg) {
 }
 
 void Program::handle(Msg msg) {
-  if (std::any_cast<QuitMsg>(&msg)) {
-    ending_ = Ending::kQuit;
-  } else if (auto* batch = std::any_cast<BatchMsg>(&msg)) {
-    for (Cmd& cmd : batch->cmds) start(std::move(cmd));
-  } else if (auto* panic = std::any_cast<CommandPanicMsg>(&msg)) {
+  if (auto* panic = std::any_cast<CommandPanicMsg>(&msg)) {
     panic_ = std::move(panic->panic);
     ending_ = Ending::kPanic;
   } else {

@@ -14,7 +14,7 @@ class Model {
   virtual ~Model() = default;
   /// Called once before the first frame; may change what that frame shows.
   virtual Cmd init() = 0;
-  /// Reacts to one message; the command it returns runs in the background.
+  /// Reacts to one message; the runtime starts the command it returns.
   virtual Cmd update(const Msg& msg) = 0;
   /// The screen text of the current state; lines separated by line feeds.
   virtual std::string view() const = 0;
@@ -28,7 +28,9 @@ struct Options {
 
 /// Runs `model` on the terminal, drawing inline at the cursor's line, until
 /// the quit command or SIGTERM (the final state stays in `model`). Fails with
-/// what ended the run otherwise, the terminal restored.
+/// what ended the run otherwise, the terminal restored. However the run
+/// ends, the tasks still running are asked to stop, and waited for (up to
+/// CommandRunner::kStopBound) before it returns.
 Result<void> run(Model& model, const Options& options = {});
 
 }  // namespace tui

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "test_terminal.h"
+#include "support/stop_token.h"
 #include "tui/runtime/key.h"
 
 namespace tui {
@@ -199,26 +200,41 @@ TEST(ProgramRunTest, KeysReadTogetherWithTheQuittingOneNeverReachUpdate) {
   EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key q"}));
 }
 
-TEST(ProgramRunTest, EndsWithoutWaitingForRunningCommands) {
-  // The command holds this until the test lets go, after the run.
-  auto gate = std::make_shared<Gate>();
-  Recorder model;
-  model.onKey = [gate](Recorder&, const KeyMsg& k) -> Cmd {
-    if (k.isTyped("w"))
-      return [gate] {
-        gate->wait();
-        return Msg(Note{"late"});
-      };
-    return quit();
+TEST(ProgramRunTest, EndingStopsTheRunningTasksAndWaitsForThemWithoutHandingOnTheirMessages) {
+  const struct {
+    const char* name;
+    const char* keys;  ///< what ends the run once the task runs
+    std::optional<std::string> error;
+  } cases[] = {
+      {"quit", "q", std::nullopt},
+      {"panic", "p", "program was killed: program experienced a panic"},
   };
-  const Outcome out = runOnTerminal(model, [](TestTerminal& t) {
-    t.type("w");
-    ASSERT_TRUE(t.waitFor("notes: 0"));
-    t.type("q");
-  });
-  gate->open();
-  EXPECT_EQ(out.error, std::nullopt);
-  EXPECT_EQ(std::find(model.calls.begin(), model.calls.end(), "note late"), model.calls.end());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ended = std::make_shared<bool>(false);
+    Recorder model;
+    model.onKey = [ended](Recorder&, const KeyMsg& k) -> Cmd {
+      if (k.isTyped("w")) {
+        return [ended](const support::StopToken& stop) {
+          Gate stopped;
+          const support::StopCallback open(stop, [&] { stopped.open(); });
+          stopped.wait();
+          *ended = true;
+          return Msg(Note{"late"});
+        };
+      }
+      if (k.isTyped("p")) throw std::runtime_error("update failed");
+      return quit();
+    };
+    const Outcome out = runOnTerminal(model, [&](TestTerminal& t) {
+      t.type("w");
+      ASSERT_TRUE(t.waitFor("notes: 0"));
+      t.type(c.keys);
+    });
+    EXPECT_EQ(out.error, c.error);
+    EXPECT_TRUE(*ended) << "the run returned before its task had ended";
+    EXPECT_EQ(std::find(model.calls.begin(), model.calls.end(), "note late"), model.calls.end());
+  }
 }
 
 TEST(ProgramRunTest, TimersFireInDeadlineOrderWhileACommandBlocks) {

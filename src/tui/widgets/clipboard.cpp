@@ -1,6 +1,7 @@
 #include "tui/widgets/clipboard.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +20,8 @@ namespace {
 /// Runs `reader` with standard input and error on /dev/null, so that it can
 /// neither read the user's keys nor write over the screen.
 /// Fails of the kind kNotFound when the program does not exist, which says
-/// less than a program that ran and failed.
-Result<std::string> run(const ClipboardReader& reader) {
+/// less than a program that ran and failed. A stop kills it.
+Result<std::string> run(const ClipboardReader& reader, const support::StopToken& stop) {
   int fds[2];
   if (pipe(fds) != 0) return Error{"cannot make a pipe: " + support::errnoText(errno)};
   support::UniqueFd fromReader(fds[0]);
@@ -38,9 +39,17 @@ Result<std::string> run(const ClipboardReader& reader) {
   for (const auto& arg : reader) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // A group of its own, so that a stop kills whatever it started too: a
+  // child of its left running would keep the pipe open.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
   pid_t pid = 0;
-  const int spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawnError = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   toOutput.reset();  // the reader's copy is left, so its exit ends what we read
   if (spawnError != 0) {
     return Error{reader[0] + ": " + support::errnoText(spawnError),
@@ -48,16 +57,24 @@ Result<std::string> run(const ClipboardReader& reader) {
   }
 
   std::string output;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(fromReader.get(), buf, sizeof buf);
-    if (n > 0) {
-      output.append(buf, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+  {
+    // Killed only until it has ended: an ended child stays unreaped (WNOWAIT)
+    // while the callback can run, so its group's number is no one else's.
+    const support::StopCallback killOnStop(stop, [pid] { ::kill(-pid, SIGKILL); });
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(fromReader.get(), buf, sizeof buf);
+      if (n > 0) {
+        output.append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    fromReader.reset();
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
   }
-  fromReader.reset();
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -80,12 +97,13 @@ const std::vector<ClipboardReader>& defaultClipboardReaders() {
   return readers;
 }
 
-Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers) {
+Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers, const support::StopToken& stop) {
   std::optional<Error> failure;
   std::string missing;
   for (const auto& reader : readers) {
     if (reader.empty()) continue;
-    Result<std::string> ran = run(reader);
+    if (stop.stopRequested()) break;
+    Result<std::string> ran = run(reader, stop);
     if (ran.ok()) return ran;
     if (ran.error().kind() == Error::Kind::kNotFound) {
       missing += (missing.empty() ? "" : ", ") + reader[0];

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/stop_token.h"
 #include "tui/runtime/result.h"
 
 namespace tui {
@@ -17,7 +18,9 @@ const std::vector<ClipboardReader>& defaultClipboardReaders();
 
 /// Runs the readers in order, without a shell, until one succeeds; gives its
 /// output. Without success the error names the last program that ran and
-/// failed, or else the programs that were not found.
-Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers);
+/// failed, or else the programs that were not found. A stop kills the
+/// reader that runs (one that never ends would hold the program's end) and
+/// tries no other.
+Result<std::string> readClipboard(const std::vector<ClipboardReader>& readers, const support::StopToken& stop = {});
 
 }  // namespace tui

@@ -1,6 +1,14 @@
 #include "tui/widgets/clipboard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "test_helpers.h"
 
 namespace tui {
 namespace {
@@ -23,6 +31,25 @@ TEST(ReadClipboardTest, NamesTheProgramsItDidNotFind) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().message(),
             "no clipboard program found (tried drovix-no-such-reader, drovix-no-such-reader-2)");
+}
+
+TEST(ReadClipboardTest, AStopKillsAReaderThatNeverEndsAndWhatItStarted) {
+  const drovix::test_support::ScratchDirectory dir("drovix-clipboard-");
+  const std::string started = (dir.path() / "started").string();
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  // The shell says it runs, then waits on a child that holds the output pipe too.
+  const ClipboardReader reader = {"sh", "-c", "echo > \"$0\"; sleep 1000; :", started};
+  support::StopSource stop;
+  Result<std::string> read = std::string();
+  std::thread reading([&] { read = readClipboard({reader, {"printf", "never tried"}}, stop.token()); });
+  const int fifo = ::open(started.c_str(), O_RDONLY);
+  char line = 0;
+  ASSERT_EQ(::read(fifo, &line, 1), 1);
+  ::close(fifo);
+  stop.requestStop();
+  reading.join();
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message(), "cannot read the clipboard: sh: killed by signal 9");
 }
 
 TEST(ReadClipboardTest, TriesPbpasteFirst) {

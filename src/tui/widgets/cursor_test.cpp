@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
+#include "command_testing.h"
+
 namespace tui {
 namespace {
 
@@ -36,7 +40,7 @@ TEST(CursorTest, StartBlinkRestartsTheTimerWithoutChangingThePhase) {
   cursor.update(BlinkMsg{cursor.id(), cursor.generation()});
   ASSERT_FALSE(cursor.shown());
   const int generation = cursor.generation();
-  const Msg start = Cursor::startBlink()();
+  const Msg start = testing::runTask(Cursor::startBlink());
   EXPECT_TRUE(cursor.update(start));
   EXPECT_FALSE(cursor.shown());
   EXPECT_EQ(cursor.generation(), generation + 1);
@@ -47,14 +51,14 @@ TEST(CursorTest, ARestartedTimerStillFiresButOnlyTheNewestFlips) {
   const Cmd first = cursor.focus();
   const Cmd second = cursor.wake();
   for (const Cmd* timer : {&first, &second}) {
-    const auto* tick = timer->target<TickCommand>();
+    const auto* tick = std::get_if<TimerCommand>(&timer->kind());
     ASSERT_NE(tick, nullptr) << "a timer of the runtime's clock, not a thread";
     EXPECT_EQ(tick->duration, Cursor::kBlinkInterval);
   }
-  const Msg stale = first.target<TickCommand>()->fire();
+  const Msg stale = testing::fireTimer(first);
   EXPECT_FALSE(cursor.update(stale));
   EXPECT_TRUE(cursor.shown());
-  const Msg newest = second.target<TickCommand>()->fire();
+  const Msg newest = testing::fireTimer(second);
   const auto* blink = std::any_cast<BlinkMsg>(&newest);
   ASSERT_NE(blink, nullptr);
   EXPECT_EQ(blink->id, cursor.id());

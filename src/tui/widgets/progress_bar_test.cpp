@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "command_testing.h"
 #include "test_helpers.h"
 
 namespace tui {
@@ -176,7 +177,7 @@ TEST(ProgressBarAnimationTest, FrameCommandDeliversTheBarsIdentityAndGeneration)
   ProgressBar bar(ColorDepth::kNone);
   bar.setFraction(0.3);
   const Cmd frame = bar.setFraction(0.6);
-  const Msg msg = frame();
+  const Msg msg = testing::fireTimer(frame);
   const auto* f = std::any_cast<FrameMsg>(&msg);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->id, bar.id());

@@ -89,8 +89,8 @@ void TextField::setValue(std::string_view text) {
 std::string TextField::value() const { return encode(value_); }
 
 Cmd TextField::pasteCommand() const {
-  return [readers = clipboardReaders_]() -> Msg {
-    Result<std::string> read = readClipboard(readers);
+  return [readers = clipboardReaders_](const support::StopToken& stop) -> Msg {
+    Result<std::string> read = readClipboard(readers, stop);
     if (!read.ok()) return PasteErrorMsg{read.error()};
     return PasteMsg{std::move(*read)};
   };

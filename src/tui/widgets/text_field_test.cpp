@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command_testing.h"
 #include "support/utf8.h"
 #include "tui/runtime/key.h"
 
@@ -196,7 +197,7 @@ TEST(TextFieldCursorTest, RestartsBlinkingOnlyWhenTheCursorMoves) {
   EXPECT_TRUE(field.cursor().shown());
   EXPECT_EQ(field.cursor().generation(), generation + 1);
 
-  EXPECT_FALSE(field.update(KeyMsg::special(kHome)) == nullptr);
+  EXPECT_TRUE(field.update(KeyMsg::special(kHome)));
   EXPECT_EQ(field.cursor().generation(), generation + 2);
   // Deleting under the cursor leaves it where it is: the blink goes on.
   EXPECT_FALSE(field.update(KeyMsg::special(kDelete)));
@@ -212,7 +213,7 @@ TEST(TextFieldPasteTest, CtrlVReadsTheClipboardAndInsertsIt) {
   const Cmd paste = field.update(KeyMsg::special(kCtrlV));
   ASSERT_TRUE(paste);
   EXPECT_EQ(field.value(), "x");
-  const Msg result = paste();
+  const Msg result = testing::runTask(paste);
   ASSERT_NE(std::any_cast<PasteMsg>(&result), nullptr);
   EXPECT_TRUE(field.update(result));
   EXPECT_EQ(withCursor(field), "x/tmp/my app.apk |");
@@ -224,7 +225,7 @@ TEST(TextFieldPasteTest, KeepsAFailedPastesErrorOutOfSight) {
   field.setClipboardReaders({{"false"}});
   field.update(KeyMsg::typed("ab"));
   const std::string before = field.view(ColorDepth::kTrueColor);
-  const Msg result = field.update(KeyMsg::special(kCtrlV))();
+  const Msg result = testing::runTask(field.update(KeyMsg::special(kCtrlV)));
   ASSERT_NE(std::any_cast<PasteErrorMsg>(&result), nullptr);
   EXPECT_FALSE(field.update(result));
   EXPECT_EQ(std::any_cast<PasteErrorMsg>(result).error.message(), "cannot read the clipboard: false: exit status 1");
