@@ -1,6 +1,7 @@
 #include "test_helpers.h"
 
 #include <stdlib.h>
+#include <unistd.h>  // mkdtemp: macOS declares it here, not in stdlib.h
 
 #include <cstdio>
 #include <cstdlib>
