@@ -110,18 +110,17 @@ TEST(HttpServerTest, PastItsConnectionLimitTheSlowestDownloadsAreClosedForANewCl
   setup.maxConnections = 40;
   setup.maxFileSize = 16 << 20;
   RunningService service(setup);
-  // Larger than all the buffers between the service and a reader that takes nothing.
+  // Larger than a slow reader takes while the test runs.
   const std::string sharePath = releasedSharePath(service.port(), std::string(16 << 20, 'b'));
   ASSERT_FALSE(sharePath.empty());
 
   // Each download holds a connection and its file: far more than the limit.
-  StalledDownloads crowd(service.port(), sharePath, 60);
-  EXPECT_GT(crowd.waitForAnswers(), 0u);
+  SlowDownloads crowd(service.port(), sharePath, 60);
+  EXPECT_TRUE(crowd.waitUntilTakenIn());
   EXPECT_EQ(healthCheckStatus(service.port()), 200);
   EXPECT_EQ(healthCheckStatus(service.port()), 200);
-  const size_t closed = crowd.closedByTheService();
-  EXPECT_GT(closed, 0u) << "room was made";
-  EXPECT_LT(closed, 60u) << "downloads are still served";
+  EXPECT_GT(crowd.closedByTheService(), 0u) << "room was made";
+  EXPECT_GT(crowd.held(), 0u) << "downloads are still served";
 }
 
 }  // namespace

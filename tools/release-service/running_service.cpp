@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <httplib.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -101,40 +102,56 @@ std::string releasedSharePath(int port, const std::string& bytes) {
   return json::parse(released->body).at("data").at("url").get<std::string>().substr(origin.size());
 }
 
-StalledDownloads::StalledDownloads(int port, const std::string& sharePath, size_t count) {
+SlowDownloads::SlowDownloads(int port, const std::string& sharePath, size_t count) {
   const std::string request = "GET " + sharePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   for (size_t i = 0; i < count; ++i) {
     const int sock = connectToLoopback(port);
     if (sock < 0) continue;
-    sockets_.push_back(sock);
+    downloads_.push_back({sock});
     ::send(sock, request.data(), request.size(), 0);
   }
+  reader_ = std::thread([this] { read(); });
 }
 
-StalledDownloads::~StalledDownloads() {
-  for (const int sock : sockets_) ::close(sock);
+SlowDownloads::~SlowDownloads() {
+  stop_ = true;
+  reader_.join();
+  for (const Download& download : downloads_) ::close(download.socket);
 }
 
-size_t StalledDownloads::waitForAnswers() {
-  size_t answered = 0;
-  for (const int sock : sockets_) {
-    // Only the status line's start: the rest stays unread, as a stalled reader leaves it.
-    char start[9];
-    if (::recv(sock, start, sizeof start, MSG_WAITALL) == static_cast<ssize_t>(sizeof start)) ++answered;
-  }
-  return answered;
-}
-
-size_t StalledDownloads::closedByTheService() {
-  size_t closed = 0;
-  for (const int sock : sockets_) {
-    char buffer[64 * 1024];
-    ssize_t n = 0;
-    while ((n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+void SlowDownloads::read() {
+  std::vector<char> buffer(8 * 1024);
+  while (!stop_) {
+    for (size_t i = 0; i < downloads_.size(); ++i) {
+      if (downloads_[i].closed) continue;  // only this thread changes it
+      const ssize_t n = ::recv(downloads_[i].socket, buffer.data(), buffer.size(), MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      std::lock_guard lock(mutex_);
+      (n > 0 ? downloads_[i].answered : downloads_[i].closed) = true;
     }
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+    changed_.notify_all();
+    // The pace of a slow link, not a wait for anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return closed;
+}
+
+bool SlowDownloads::waitUntilTakenIn() {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    return std::all_of(downloads_.begin(), downloads_.end(), [](const Download& d) { return d.answered || d.closed; });
+  });
+}
+
+size_t SlowDownloads::held() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(
+      std::count_if(downloads_.begin(), downloads_.end(), [](const Download& d) { return d.answered && !d.closed; }));
+}
+
+size_t SlowDownloads::closedByTheService() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(
+      std::count_if(downloads_.begin(), downloads_.end(), [](const Download& d) { return d.closed; }));
 }
 
 int connectToLoopback(int port) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client_deadlines.h"
@@ -72,26 +73,37 @@ int healthCheckStatus(int port);
 /// releases them; the path of their share URL, or "" when a step failed.
 std::string releasedSharePath(int port, const std::string& bytes);
 
-/// Connections that each ask for a share URL's file, then take no more of
-/// the answer than the start of its head, as a crowd of stalled readers
-/// would. Closed when it goes.
-class StalledDownloads {
+/// Connections that each ask for a share URL's file, then take its answer at
+/// 80 KB/s (8 KB every 100 ms, all on one thread of its own), as a crowd of
+/// readers on slow links would. Closed when it goes.
+class SlowDownloads {
  public:
-  StalledDownloads(int port, const std::string& sharePath, size_t count);
-  ~StalledDownloads();
-  StalledDownloads(const StalledDownloads&) = delete;
-  StalledDownloads& operator=(const StalledDownloads&) = delete;
+  SlowDownloads(int port, const std::string& sharePath, size_t count);
+  ~SlowDownloads();
+  SlowDownloads(const SlowDownloads&) = delete;
+  SlowDownloads& operator=(const SlowDownloads&) = delete;
 
-  /// Waits until each has got the start of its answer or been closed;
-  /// returns how many got their answer.
-  size_t waitForAnswers();
-  /// How many the service has closed so far, told by reading what each was
-  /// sent until its end or until nothing more is waiting: the ones still open
-  /// are readers no more.
-  size_t closedByTheService();
+  /// Waits until the service has taken in every one of them (each has got
+  /// bytes of its answer or been closed); false when 10 s passed first.
+  bool waitUntilTakenIn();
+  /// How many are still getting their answer, and how many the service closed.
+  size_t held() const;
+  size_t closedByTheService() const;
 
  private:
-  std::vector<int> sockets_;
+  struct Download {
+    int socket = -1;
+    bool answered = false;
+    bool closed = false;
+  };
+
+  void read();
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Download> downloads_;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
 };
 
 }  // namespace drovix::release_service::service_testing

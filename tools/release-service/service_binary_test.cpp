@@ -204,24 +204,24 @@ TEST(ReleaseServiceProgramTest, AStorageTheServiceMadeGoesWithItAndAGivenOneStay
   }
 }
 
-TEST(ReleaseServiceProgramTest, AtADescriptorLimitOf256ACrowdOfStalledDownloadsLocksNoKeyHolderOut) {
+TEST(ReleaseServiceProgramTest, AtADescriptorLimitOf256ACrowdOfSlowDownloadsLocksNoKeyHolderOut) {
   const ScratchDirectory scratch("release-service-program");
   ServiceProcess service(scratch, {"--port", "0", "--key", service_testing::RunningService::kKey}, "service.log", {},
                          256);
   const int port = service.port();
   ASSERT_NE(port, 0) << service.log();
-  // Larger than all the buffers between the service and a reader that takes nothing.
+  // Larger than a slow reader takes while the test runs.
   const std::string sharePath = service_testing::releasedSharePath(port, std::string(16 << 20, 'b'));
   ASSERT_FALSE(sharePath.empty()) << service.log();
 
   // More downloads than descriptors, each of which would hold two.
-  service_testing::StalledDownloads crowd(port, sharePath, 300);
-  EXPECT_GT(crowd.waitForAnswers(), 0u);
+  service_testing::SlowDownloads crowd(port, sharePath, 300);
+  EXPECT_TRUE(crowd.waitUntilTakenIn());
   for (int sample = 0; sample < 5; ++sample) {
     SCOPED_TRACE(sample);
     EXPECT_EQ(service_testing::healthCheckStatus(port), 200);
   }
-  EXPECT_LT(crowd.closedByTheService(), 300u) << "downloads are still served";
+  EXPECT_GT(crowd.held(), 0u) << "downloads are still served";
 }
 
 TEST(ReleaseServiceProgramTest, AfterSigtermAnIdleKeptConnectionIsServedNoMore) {
