@@ -20,8 +20,20 @@ source_dir=$(cd "$1" && pwd) service=$2 work=$3
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-install="$source_dir/action/install.sh" upload="$source_dir/action/upload.sh"
-version=$(sed -n 's/^project(drovix VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+
+# The action as a runner has it: a checkout that stays as it is while the test
+# runs (an edit meanwhile would change the cache key between its jobs). In a
+# git work tree, its files without what git ignores (the build directories).
+action_dir=$source_dir
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  action_dir="$work/action-checkout"
+  mkdir -p "$action_dir"
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+     while IFS= read -r -d '' file; do if [ -f "$file" ]; then printf '%s\0' "$file"; fi; done |
+     tar --null -T - -cf -) | (cd "$action_dir" && tar -xf -)
+fi
+install="$action_dir/action/install.sh" upload="$action_dir/action/upload.sh"
+version=$(sed -n 's/^project(drovix VERSION \([0-9.]*\) .*/\1/p' "$action_dir/CMakeLists.txt")
 
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
 expect_line() {  # FILE LINE: FILE holds LINE as a whole line
