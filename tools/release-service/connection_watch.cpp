@@ -12,7 +12,7 @@ namespace drovix::release_service {
 struct ConnectionWatch::Connection {
   int socket;
   std::optional<Clock::time_point> deadline;  ///< none while the service is answering
-  size_t stepProgress = 0;                    ///< body bytes since the last step
+  size_t stepProgress = 0;                    ///< body or answer bytes since the last step
   bool awaitingHead = true;
   bool wasCutOff = false;
   bool sendingFile = false;
