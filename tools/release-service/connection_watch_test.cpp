@@ -66,12 +66,13 @@ class WatchedPair {
 };
 
 TEST(ConnectionWatchTest, AnAnswerItsClientStopsTakingIsCutOffAfterTheBodyDeadline) {
-  ConnectionWatch watch({seconds(60), milliseconds(200)}, 100);
+  // Long beside the 10 ms between the steps of the answer taken at its pace.
+  ConnectionWatch watch({seconds(60), milliseconds(500)}, 100);
   WatchedPair taking(watch);
   WatchedPair stalled(watch);
   taking.sendingFile();
   stalled.sendingFile();
-  // Only against a hang: the stalled one is cut off after 200 ms.
+  // Only against a hang: the stalled one is cut off after 500 ms.
   for (int i = 0; i < 1000 && !stalled.clientSeesTheEnd(milliseconds(10)); ++i) {
     watch.answerSent(taking.connection(), kBodyStep);
   }

@@ -102,7 +102,6 @@ bool declaresBody(const Request& request) {
 /// count follows how fast the client takes the answer.
 struct FilePieces {
   support::UniqueFd file;
-  std::uint64_t size = 0;
   std::function<void(size_t)> sent;
 
   static constexpr size_t kPieceBytes = 64 * 1024;
@@ -130,7 +129,7 @@ MHD_Response* fileResponse(const std::filesystem::path& path, std::function<void
   struct stat info {};
   if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  auto pieces = std::make_unique<FilePieces>(FilePieces{std::move(file), size, std::move(sent)});
+  auto pieces = std::make_unique<FilePieces>(FilePieces{std::move(file), std::move(sent)});
   MHD_Response* response = MHD_create_response_from_callback(size, FilePieces::kPieceBytes, &FilePieces::read,
                                                              pieces.get(), &FilePieces::free);
   // The response owns the pieces from here, and frees them when it is destroyed.
