@@ -119,6 +119,12 @@ if(DROVIX_BUILD_TESTS)
     # The first run compiles drovix, beside the other tests.
     set_tests_properties(install_after_building_only_drovix_holds_program_man_page_and_completions PROPERTIES
       TIMEOUT 1200 FIXTURES_SETUP drovix_alone RESOURCE_LOCK drovix_alone)
+    # A cross build's drovix alone is built for the same target (CMake takes
+    # the toolchain from the environment when it makes a new build tree).
+    if(CMAKE_TOOLCHAIN_FILE)
+      set_property(TEST install_after_building_only_drovix_holds_program_man_page_and_completions APPEND PROPERTY
+        ENVIRONMENT "CMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
+    endif()
     find_program(DROVIX_DPKG_DEB dpkg-deb)
     if(DROVIX_DPKG_DEB)
       add_test(NAME debian_package_holds_drovix_its_man_page_and_completions
