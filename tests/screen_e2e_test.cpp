@@ -341,11 +341,13 @@ TEST_F(ScreenTest, ColoursFollowTheTerminalAndTheSwitches) {
       {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}, "", true},
       {{{"TERM", "xterm-256color"}, {"CI", "true"}}, "", false},
   };
+  // Larger than what the stalled connection takes in, so that the bar keeps empty cells.
+  writeFile("big.apk", kApk + std::string(8 << 20, 'b'));
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.env));
     FakeReleaseService service;
     const auto stalled = stalledUploadTarget(service);
-    auto s = start(service.baseUrl(), {"builds/app.apk"}, c.env);
+    auto s = start(service.baseUrl(), {"big.apk"}, c.env);
     ASSERT_TRUE(s->waitFor("(Ctrl+C to cancel)"));
     const std::string screen = s->screen(true);
     const std::string statusLine = screen.substr(0, screen.find('\n'));

@@ -172,29 +172,35 @@ TEST_F(UpdateTest, OtherKeysAndMessagesNeverActAsEnterOrQuit) {
 TEST_F(UpdateTest, ProgressSetsTheBarTargetAndWaitsAgainWhateverTheState) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
   auto channel = std::make_shared<ProgressChannel>();
-  const CmdKinds frameAndWait{CmdKind::kFrame, CmdKind::kWaitForProgress};
-  EXPECT_EQ(kindsOf(screen.update(UploadProgress{0.5, channel})), frameAndWait);
+  EXPECT_EQ(kindsOf(screen.update(UploadProgress{0.5, channel})),
+            (CmdKinds{CmdKind::kFrame, CmdKind::kWaitForProgress}));
   EXPECT_EQ(screen.bar.target(), 0.5);
   EXPECT_EQ(screen.bar.shown(), 0.0);  // the spring moves it frame by frame
 
   (void)screen.update(UploadFinished{std::string("u")});
-  EXPECT_EQ(kindsOf(screen.update(UploadProgress{1.0, channel})), frameAndWait);
+  // The bar's animation runs already: its next frame is on the way.
+  EXPECT_EQ(kindsOf(screen.update(UploadProgress{1.0, channel})), CmdKinds{CmdKind::kWaitForProgress});
   EXPECT_EQ(screen.bar.target(), 1.0);
   EXPECT_EQ(screen.upload, kDone);
 }
 
-TEST_F(UpdateTest, FrameMessagesMoveTheShownFraction) {
+TEST_F(UpdateTest, FrameMessagesMoveTheShownFractionTowardsTheLatestValue) {
   UploadScreen screen = makeUploadScreen("key", "good.apk", {ColorDepth::kNone, ColorDepth::kNone});
-  tui::Cmd frame = screen.bar.setFraction(1.0);
-  const tui::Msg first = tui::testing::fireTimer(frame);
+  auto channel = std::make_shared<ProgressChannel>();
+  const tui::Cmd frame = screen.bar.setFraction(1.0);
+  auto first = std::any_cast<tui::FrameMsg>(tui::testing::fireTimer(frame));
+  first.at = {};
   const tui::Cmd next = screen.update(first);
   EXPECT_NEAR(screen.bar.shown(), 0.0369, 0.0005);
-  EXPECT_TRUE(next);
+  ASSERT_TRUE(next);
 
-  (void)screen.bar.setFraction(0.5);  // a new generation: frames of the old one are stale
+  (void)screen.update(UploadProgress{0.5, channel});  // a new target for the same animation
+  auto second = std::any_cast<tui::FrameMsg>(tui::testing::fireTimer(next));
+  second.at = first.at + tui::kFrameInterval;
   const double shown = screen.bar.shown();
-  EXPECT_FALSE(screen.update(first));
-  EXPECT_EQ(screen.bar.shown(), shown);
+  EXPECT_TRUE(screen.update(second));
+  EXPECT_GT(screen.bar.shown(), shown);
+  EXPECT_EQ(screen.bar.target(), 0.5);
 }
 
 TEST_F(UpdateTest, WaitingCommandTakesOneValueOrEndsAtTheClose) {

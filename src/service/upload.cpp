@@ -44,12 +44,7 @@ Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, s
                ProgressChannel* progress, const std::string& key) {
   DROVIX_ASSIGN_OR_RETURN(HttpRequest request, HttpRequest::make("PUT", url, key));
   BodyProgress offer;
-  if (progress) {
-    offer = [progress, size, pacer = ProgressPacer{}](std::int64_t taken) mutable {
-      const auto now = ProgressPacer::Clock::now();
-      if (pacer.due(taken, size, now) && progress->tryOffer(uploadedFraction(taken, size))) pacer.taken(now);
-    };
-  }
+  if (progress) offer = [progress, size](std::int64_t taken) { progress->tryOffer(uploadedFraction(taken, size)); };
   request.setBodyFile(&file, size, std::move(offer));
   request.setHeader("Content-Type", "application/octet-stream");
   // Once the host has accepted the file, a body it stalls on must not hold the run.

@@ -7,8 +7,4 @@ double uploadedFraction(std::int64_t done, std::int64_t total) {
   return static_cast<double>(done) / static_cast<double>(total);
 }
 
-bool ProgressPacer::due(std::int64_t done, std::int64_t total, Clock::time_point now) const {
-  return done >= total || lastTaken_ == Clock::time_point{} || now - lastTaken_ >= kProgressSpacing;
-}
-
 }  // namespace drovix

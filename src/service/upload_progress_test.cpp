@@ -23,33 +23,5 @@ TEST(UploadedFractionTest, IsTheShareDoneAndNeverMoreThanOne) {
   }
 }
 
-TEST(ProgressPacerTest, OffersAtMostOneValuePerSpacingAndAlwaysTheLast) {
-  using std::chrono::milliseconds;
-  const ProgressPacer::Clock::time_point start = ProgressPacer::Clock::now();
-  ProgressPacer pacer;
-  EXPECT_TRUE(pacer.due(1, 100, start)) << "the first value";
-  pacer.taken(start);
-  struct Case {
-    std::string name;
-    milliseconds after;
-    std::int64_t done;
-    bool due;
-  };
-  const Case cases[] = {
-      {"a value right after the last one taken", milliseconds(1), 2, false},
-      {"just under the spacing", ProgressPacer::kProgressSpacing - milliseconds(1), 3, false},
-      {"the whole body, however soon", milliseconds(1), 100, true},
-      {"more than the body (the file grew)", milliseconds(1), 120, true},
-      {"a full spacing later", ProgressPacer::kProgressSpacing, 4, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(pacer.due(c.done, 100, start + c.after), c.due);
-  }
-  // A value the screen did not take does not count: the next one may go at once.
-  ProgressPacer untouched;
-  EXPECT_TRUE(untouched.due(2, 100, start + milliseconds(1)));
-}
-
 }  // namespace
 }  // namespace drovix

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/stop_token.h"
+#include "tui/runtime/frame_interval.h"
 
 namespace tui {
 
@@ -29,10 +30,13 @@ struct BatchCommand {
 
 /// A timer of the runtime's own clock: once `duration` has passed, the loop
 /// calls `fire` and hands its message to Update. It costs no thread, so
-/// `fire` should only make the message.
+/// `fire` should only make the message. A timer on the frame grid fires at
+/// the frame of the grid the screen is drawn on that is nearest to
+/// `duration` away, so that an animation steps right before it is drawn.
 struct TimerCommand {
   std::chrono::nanoseconds duration;
   std::function<Msg()> fire;
+  bool onFrameGrid = false;
 };
 
 /// Work that may block (an upload, a wait for its progress, the clipboard),
@@ -56,11 +60,10 @@ class Cmd {
   Cmd(TimerCommand timer) : kind_(std::move(timer)) {}
   Cmd(TaskCommand task) : kind_(std::move(task)) {}
   template <typename F>
-    requires std::invocable<const F&, const support::StopToken&>
-  Cmd(F task) : kind_(TaskCommand{std::move(task)}) {}
+  requires std::invocable<const F&, const support::StopToken&> Cmd(F task) : kind_(TaskCommand{std::move(task)}) {}
   template <typename F>
-    requires(std::invocable<const F&> && !std::invocable<const F&, const support::StopToken&>)
-  Cmd(F task) : kind_(TaskCommand{[task = std::move(task)](const support::StopToken&) -> Msg { return task(); }}) {}
+  requires(std::invocable<const F&> && !std::invocable<const F&, const support::StopToken&>) Cmd(F task)
+      : kind_(TaskCommand{[task = std::move(task)](const support::StopToken&) -> Msg { return task(); }}) {}
 
   explicit operator bool() const { return !std::holds_alternative<std::monostate>(kind_); }
   const Kind& kind() const { return kind_; }
@@ -87,6 +90,10 @@ inline Cmd batch(std::vector<Cmd> cmds) {
 inline Cmd tick(std::chrono::nanoseconds duration, std::function<Msg()> fire) {
   return TimerCommand{duration, std::move(fire)};
 }
+
+/// A command that fires at the next frame of the draw grid and hands Update
+/// the message of fire(): an animation's next step.
+inline Cmd nextFrame(std::function<Msg()> fire) { return TimerCommand{kFrameInterval, std::move(fire), true}; }
 
 /// The terminal's size, sent at start and after every change.
 struct WindowSizeMsg {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <variant>
@@ -95,6 +96,7 @@ class Program {
   void fireTimers();
   int pollTimeout() const;
   void skipPastTicks(Clock::time_point now);
+  Clock::time_point onFrameGrid(Clock::time_point due, Clock::time_point now) const;
 
   Model& model_;
   Terminal& terminal_;
@@ -211,6 +213,15 @@ void Program::skipPastTicks(Clock::time_point now) {
   nextTick_ += ((now - nextTick_) / kFrameInterval + 1) * kFrameInterval;
 }
 
+/// The point of the frame grid nearest to `due`, and after `now`: a frame
+/// is drawn there, right after the timer's message is handled.
+Clock::time_point Program::onFrameGrid(Clock::time_point due, Clock::time_point now) const {
+  const auto frames = std::llround(std::chrono::duration<double>(due - nextTick_) / kFrameInterval);
+  Clock::time_point point = nextTick_ + frames * kFrameInterval;
+  while (point <= now) point += kFrameInterval;
+  return point;
+}
+
 void Program::draw() {
   terminal_.write(renderer_.render(frame_));
   dirty_ = false;
@@ -220,25 +231,28 @@ void Program::draw() {
 /// Timers, batches and quit are the loop's own business; only a task, which
 /// may block, goes to a thread.
 void Program::start(Cmd cmd) {
-  std::visit(
-      Overloaded{
-          [](std::monostate) {},
-          [&](QuitCommand) { ending_ = Ending::kQuit; },
-          [&](BatchCommand& batch) {
-            for (Cmd& each : batch.cmds) start(std::move(each));
-          },
-          [&](TimerCommand& timer) { timers_.add(Clock::now() + timer.duration, std::move(timer.fire)); },
-          [&](TaskCommand& task) {
-            runner_.run(TaskCommand{[run = std::move(task.run)](const support::StopToken& stop) -> Msg {
-              try {
-                return run(stop);
-              } catch (...) {
-                return CommandPanicMsg{caughtPanic()};
-              }
-            }});
-          },
-      },
-      cmd.kind());
+  std::visit(Overloaded{
+                 [](std::monostate) {},
+                 [&](QuitCommand) { ending_ = Ending::kQuit; },
+                 [&](BatchCommand& batch) {
+                   for (Cmd& each : batch.cmds) start(std::move(each));
+                 },
+                 [&](TimerCommand& timer) {
+                   const Clock::time_point now = Clock::now();
+                   const Clock::time_point due = now + timer.duration;
+                   timers_.add(timer.onFrameGrid ? onFrameGrid(due, now) : due, std::move(timer.fire));
+                 },
+                 [&](TaskCommand& task) {
+                   runner_.run(TaskCommand{[run = std::move(task.run)](const support::StopToken& stop) -> Msg {
+                     try {
+                       return run(stop);
+                     } catch (...) {
+                       return CommandPanicMsg{caughtPanic()};
+                     }
+                   }});
+                 },
+             },
+             cmd.kind());
 }
 
 void Program::update(const Msg& msg) {

@@ -17,8 +17,7 @@ const Color kEmptyColor = Color::rgb({0x60, 0x60, 0x60});
 
 }  // namespace
 
-ProgressBar::ProgressBar(ColorDepth depth)
-    : depth_(depth), id_(newWidgetId()), spring_(kFrameInterval, kAngularFrequency) {}
+ProgressBar::ProgressBar(ColorDepth depth) : depth_(depth), id_(newWidgetId()), spring_(kAngularFrequency) {}
 
 ProgressBar& ProgressBar::setRamp(Rgb first, Rgb last) {
   first_ = first;
@@ -34,12 +33,17 @@ ProgressBar& ProgressBar::setWidth(int cells) {
 Cmd ProgressBar::setFraction(double fraction) {
   // Written so that NaN, which no comparison holds for, ends at 0.
   target_ = fraction > 1 ? 1 : (fraction >= 0 ? fraction : 0);
+  if (gliding_) return {};
+  gliding_ = true;
   ++generation_;
+  lastFrame_.reset();
   return frameCommand();
 }
 
 Cmd ProgressBar::frameCommand() const {
-  return tick(kFrameInterval, [id = id_, generation = generation_] { return Msg(FrameMsg{id, generation}); });
+  return nextFrame([id = id_, generation = generation_] {
+    return Msg(FrameMsg{id, generation, std::chrono::steady_clock::now()});
+  });
 }
 
 bool ProgressBar::atRest() const {
@@ -50,8 +54,15 @@ bool ProgressBar::atRest() const {
 
 Cmd ProgressBar::update(const Msg& msg) {
   const auto* frame = std::any_cast<FrameMsg>(&msg);
-  if (frame == nullptr || frame->id != id_ || frame->generation != generation_ || atRest()) return {};
-  state_ = spring_.step(state_, target_);
+  if (frame == nullptr || frame->id != id_ || frame->generation != generation_ || !gliding_) return {};
+  if (atRest()) {
+    gliding_ = false;
+    return {};
+  }
+  // The first frame comes a frame interval after the value that started it.
+  const std::chrono::nanoseconds elapsed = lastFrame_ ? frame->at - *lastFrame_ : kFrameInterval;
+  lastFrame_ = frame->at;
+  state_ = spring_.step(state_, target_, elapsed);
   return frameCommand();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "tui/runtime/command.h"
@@ -10,15 +12,19 @@
 
 namespace tui {
 
-/// One step of a progress bar's animation, for the bar with `id` while its
-/// animation generation is `generation`.
+/// One step of a progress bar's animation, for the bar with `id` in its
+/// animation `generation`, at the time `at` the frame came.
 struct FrameMsg {
   int id = 0;
   int generation = 0;
+  std::chrono::steady_clock::time_point at;
 };
 
 /// A one-line bar of full and empty cells whose fill glides to the fraction
-/// last set, along a critically damped spring at 60 frames a second.
+/// last set, along a critically damped spring stepped at each frame by the
+/// time since the last one. One animation runs at a time, from the first
+/// value that moves the bar until it rests: later values only move its
+/// target, so a bar fed faster than it is drawn keeps gliding.
 class ProgressBar {
  public:
   /// A bar of 40 cells at rest at 0, filled along a ramp from #5A56E0 to
@@ -31,12 +37,15 @@ class ProgressBar {
   /// The number of cells of the bar.
   ProgressBar& setWidth(int cells);
 
-  /// Sets the fraction (clamped to 0..1) to glide to; returns the command of
-  /// the next animation frame.
+  /// Sets the fraction (clamped to 0..1) to glide to. A bar at rest starts a
+  /// new animation generation and returns the command of its first frame;
+  /// a gliding one returns none, its next frame already on the way.
   Cmd setFraction(double fraction);
 
-  /// Takes this bar's current FrameMsg: one spring step, and the next frame's
-  /// command. Any other message, or a bar at rest, gives no command.
+  /// Takes this bar's FrameMsg of the running generation: one spring step by
+  /// the time since its last frame (a frame interval for the first), and the
+  /// next frame's command. Any other message gives no command; so does a
+  /// frame that finds the bar at rest, which ends the generation.
   Cmd update(const Msg& msg);
 
   /// The bar's line for the fraction it shows now.
@@ -63,6 +72,8 @@ class ProgressBar {
   Spring spring_;
   Spring::State state_;
   double target_ = 0;
+  bool gliding_ = false;                                            ///< a frame of generation_ is on the way
+  std::optional<std::chrono::steady_clock::time_point> lastFrame_;  ///< of this generation
 };
 
 }  // namespace tui

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include "command_testing.h"
@@ -115,20 +117,36 @@ TEST(ProgressBarViewTest, HonoursItsWidthAndRamp) {
   EXPECT_EQ(cells[2].params, "38;2;0;0;255");
 }
 
+/// Frames on a 60 Hz grid: the clock the test passes in.
+class FrameClock {
+ public:
+  /// The bar's next frame of `generation`, one frame interval after the last.
+  FrameMsg next(const ProgressBar& bar, int generation) {
+    now_ += kFrameInterval;
+    return FrameMsg{bar.id(), generation, now_};
+  }
+  std::chrono::steady_clock::time_point now() const { return now_; }
+  void advance(std::chrono::nanoseconds by) { now_ += by; }
+
+ private:
+  std::chrono::steady_clock::time_point now_{};
+};
+
 /// Feeds the bar its own frames until it asks for none; returns how many it took.
-int framesUntilRest(ProgressBar& bar, int generation) {
+int framesUntilRest(ProgressBar& bar, int generation, FrameClock& clock) {
   int frames = 0;
-  while (bar.update(FrameMsg{bar.id(), generation})) ++frames;
+  while (bar.update(clock.next(bar, generation))) ++frames;
   return frames;
 }
 
 TEST(ProgressBarAnimationTest, GlidesFromZeroToOneAndRestsAfter33Frames) {
   ProgressBar bar(ColorDepth::kNone);
+  FrameClock clock;
   ASSERT_TRUE(bar.setFraction(1));
   EXPECT_EQ(bar.shown(), 0);
-  ASSERT_TRUE(bar.update(FrameMsg{bar.id(), 1}));
+  ASSERT_TRUE(bar.update(clock.next(bar, 1)));
   EXPECT_NEAR(bar.shown(), 0.0369, 1e-4);
-  EXPECT_EQ(framesUntilRest(bar, 1), 32);
+  EXPECT_EQ(framesUntilRest(bar, 1, clock), 32);
   EXPECT_TRUE(bar.atRest());
   EXPECT_NEAR(bar.shown(), 1, 0.001);
   EXPECT_EQ(bar.view(), repeat("█", 40));
@@ -136,52 +154,91 @@ TEST(ProgressBarAnimationTest, GlidesFromZeroToOneAndRestsAfter33Frames) {
 
 TEST(ProgressBarAnimationTest, StopsGoingDownOnceCloseWhateverItsSpeed) {
   ProgressBar bar(ColorDepth::kNone);
+  FrameClock clock;
   bar.setFraction(1);
-  framesUntilRest(bar, 1);
-  bar.setFraction(0);
+  framesUntilRest(bar, 1, clock);
+  ASSERT_TRUE(bar.setFraction(0)) << "a bar at rest starts a new animation";
   // Upwards the last frames are spent until the speed drops below 0.01; downwards
   // the speed is negative, so closeness alone ends the glide two frames sooner.
-  EXPECT_EQ(framesUntilRest(bar, 2), 31);
+  EXPECT_EQ(framesUntilRest(bar, 2, clock), 31);
   EXPECT_LT(bar.velocity(), -0.01);
   EXPECT_LT(bar.shown(), 0.001);
 }
 
-TEST(ProgressBarAnimationTest, IgnoresFramesOfOtherBarsAndOlderGenerations) {
+TEST(ProgressBarAnimationTest, StepsByTheTimeSinceTheLastFrame) {
+  ProgressBar late(ColorDepth::kNone);
+  ProgressBar onTime(ColorDepth::kNone);
+  FrameClock lateClock;
+  FrameClock onTimeClock;
+  for (ProgressBar* bar : {&late, &onTime}) bar->setFraction(1);
+  late.update(lateClock.next(late, 1));
+  lateClock.advance(kFrameInterval);  // a frame the loop was too busy to give
+  late.update(lateClock.next(late, 1));
+  for (int i = 0; i < 3; ++i) onTime.update(onTimeClock.next(onTime, 1));
+  EXPECT_NEAR(late.shown(), onTime.shown(), 1e-9);
+}
+
+TEST(ProgressBarAnimationTest, AValueWhileGlidingMovesTheTargetNotTheAnimation) {
   ProgressBar bar(ColorDepth::kNone);
+  FrameClock clock;
+  ASSERT_TRUE(bar.setFraction(0.5));
+  // A value every millisecond for a second, frames on their grid between them.
+  std::optional<FrameMsg> frame = clock.next(bar, 1);
+  for (int ms = 1; ms <= 1000; ++ms) {
+    const auto now = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+    EXPECT_FALSE(bar.setFraction(0.5 + ms / 2000.0)) << "the running animation takes it";
+    if (frame && frame->at <= now) {
+      const Cmd next = bar.update(*frame);
+      frame.reset();
+      if (next) frame = clock.next(bar, 1);
+    }
+  }
+  EXPECT_GT(bar.shown(), 0.9);  // a spring trails a rising target by 2·slope/frequency
+  EXPECT_EQ(bar.target(), 1);
+}
+
+TEST(ProgressBarAnimationTest, IgnoresFramesOfOtherBarsAndEndedGenerations) {
+  ProgressBar bar(ColorDepth::kNone);
+  FrameClock clock;
   const ProgressBar other(ColorDepth::kNone);
   EXPECT_NE(bar.id(), other.id());
   bar.setFraction(0.5);
+  framesUntilRest(bar, 1, clock);
+  const double rested = bar.shown();
   bar.setFraction(0.8);
-  EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 1}));
-  EXPECT_FALSE(bar.update(FrameMsg{other.id(), 2}));
+  EXPECT_FALSE(bar.update(clock.next(bar, 1)));
+  EXPECT_FALSE(bar.update(clock.next(other, 2)));
   EXPECT_FALSE(bar.update(WindowSizeMsg{80, 24}));
-  EXPECT_EQ(bar.shown(), 0);
-  EXPECT_TRUE(bar.update(FrameMsg{bar.id(), 2}));
-  EXPECT_GT(bar.shown(), 0);
+  EXPECT_EQ(bar.shown(), rested);
+  EXPECT_TRUE(bar.update(clock.next(bar, 2)));
+  EXPECT_GT(bar.shown(), rested);
   EXPECT_EQ(bar.target(), 0.8);
 }
 
 TEST(ProgressBarAnimationTest, ClampsTheTarget) {
   ProgressBar bar(ColorDepth::kNone);
+  FrameClock clock;
   bar.setFraction(1.5);
   EXPECT_EQ(bar.target(), 1);
   bar.setFraction(-0.2);
   EXPECT_EQ(bar.target(), 0);
   bar.setFraction(std::nan(""));
   EXPECT_EQ(bar.target(), 0);
-  // At rest on its target already: the frame changes nothing.
-  EXPECT_FALSE(bar.update(FrameMsg{bar.id(), 3}));
+  // At rest on its target already: the frame changes nothing and ends the animation.
+  EXPECT_FALSE(bar.update(clock.next(bar, 1)));
 }
 
-TEST(ProgressBarAnimationTest, FrameCommandDeliversTheBarsIdentityAndGeneration) {
+TEST(ProgressBarAnimationTest, FrameCommandIsOnTheFrameGridWithTheBarsIdentityAndGeneration) {
   ProgressBar bar(ColorDepth::kNone);
-  bar.setFraction(0.3);
-  const Cmd frame = bar.setFraction(0.6);
+  const Cmd frame = bar.setFraction(0.3);
+  const auto* timer = std::get_if<TimerCommand>(&frame.kind());
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->onFrameGrid);
   const Msg msg = testing::fireTimer(frame);
   const auto* f = std::any_cast<FrameMsg>(&msg);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->id, bar.id());
-  EXPECT_EQ(f->generation, 2);
+  EXPECT_EQ(f->generation, 1);
 }
 
 }  // namespace

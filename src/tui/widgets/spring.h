@@ -4,8 +4,9 @@
 
 namespace tui {
 
-/// A critically damped spring stepped at a fixed rate: it moves a value to its
-/// target as fast as it can without overshooting, which makes a bar glide.
+/// A critically damped spring: it moves a value to its target as fast as it
+/// can without overshooting, which makes a bar glide. Stepped by the time
+/// that really passed, it moves at the same pace however often it is drawn.
 class Spring {
  public:
   struct State {
@@ -13,15 +14,14 @@ class Spring {
     double velocity = 0;  ///< position units per second
   };
 
-  /// A spring advanced `timeStep` at a time, with `angularFrequency` in
-  /// radians per second (higher is snappier).
-  Spring(std::chrono::nanoseconds timeStep, double angularFrequency);
+  /// A spring of `angularFrequency` radians per second (higher is snappier).
+  explicit Spring(double angularFrequency) : angularFrequency_(angularFrequency) {}
 
-  /// The state one time step after `s`, pulled towards `target`.
-  State step(State s, double target) const;
+  /// The state `elapsed` after `s`, pulled towards `target`.
+  State step(State s, double target, std::chrono::nanoseconds elapsed) const;
 
  private:
-  double k1_, k2_, k3_, k4_;
+  double angularFrequency_;
 };
 
 }  // namespace tui
