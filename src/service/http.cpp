@@ -74,13 +74,13 @@ struct Transfer {
   std::int64_t length = 0;
   std::int64_t sent = 0;
   const BodyProgress* progress = nullptr;
-  std::int64_t reported = 0;     // the most reported to `progress`
-  ConnectionSockets* sockets = nullptr;       // the client's connections
+  std::int64_t reported = 0;                 // the most reported to `progress`
+  ConnectionSockets* sockets = nullptr;      // the client's connections
   const support::StopToken* stop = nullptr;  // the client's
-  JoinedWrites joinedWrites;     // on the connection the body goes over
-  Status bodySent;               // why the body could not be sent
-  bool redirectedToGet = false;  // the upload was sent on as a GET
-  int socketError = 0;           // why the last connection's socket could not be made
+  JoinedWrites joinedWrites;                 // on the connection the body goes over
+  Status bodySent;                           // why the body could not be sent
+  bool redirectedToGet = false;              // the upload was sent on as a GET
+  int socketError = 0;                       // why the last connection's socket could not be made
 
   /// The status of the answer being read (0 before one arrives).
   long status() const {

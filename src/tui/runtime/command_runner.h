@@ -47,11 +47,11 @@ class CommandRunner {
  private:
   struct Shared {
     support::Mutex mutex;
-    support::CondVar wake;   ///< a job was promised, or the runner stops
-    support::CondVar ended;  ///< a thread ended
+    support::CondVar wake;                           ///< a job was promised, or the runner stops
+    support::CondVar ended;                          ///< a thread ended
     std::deque<TaskCommand> jobs GUARDED_BY(mutex);  ///< each promised to one of the idle threads
-    int idle GUARDED_BY(mutex) = 0;     ///< threads waiting that no job is promised to yet
-    int running GUARDED_BY(mutex) = 0;  ///< threads not ended yet
+    int idle GUARDED_BY(mutex) = 0;                  ///< threads waiting that no job is promised to yet
+    int running GUARDED_BY(mutex) = 0;               ///< threads not ended yet
     bool stopping GUARDED_BY(mutex) = false;
     support::StopSource stop;
     std::function<void(Msg)> deliver;

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "test_terminal.h"
 #include "support/stop_token.h"
+#include "test_terminal.h"
 #include "tui/runtime/key.h"
 
 namespace tui {
