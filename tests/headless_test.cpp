@@ -442,6 +442,33 @@ TEST_F(HeadlessTest, ServiceTextCannotDriveTheTerminal) {
             "API key invalid: server rejected key (401): \\x1b]0;pwned\\x07\\x1b[2J\\x1b[31mred\\x0d\\nnext line");
 }
 
+TEST_F(HeadlessTest, KeyEchoedInAnotherSpellingIsRedacted) {
+  struct Case {
+    std::string what, echoed, shown;
+  };
+  // kKey is "dx_test_key_Zq81".
+  const Case cases[] = {
+      {"base64 of the bearer header", "QmVhcmVyIGR4X3Rlc3Rfa2V5X1pxODE=", "QmVhcmVyI[redacted]="},
+      {"hex", "64785F746573745F6B65795F5A713831", "[redacted]"},
+      {"split by a zero-width space", "dx_test_\xe2\x80\x8bkey_Zq81", "[redacted]"},
+      {"split across lines", "dx_test_\r\nkey_Zq81", "[redacted]"},
+      {"HTML named references", "dx&lowbar;test&lowbar;key&lowbar;Zq81", "[redacted]"},
+      {"percent-encoded twice", "dx%255Ftest%255Fkey%255FZq81", "[redacted]"},
+      {"full-width",
+       "\xef\xbd\x84\xef\xbd\x98\xef\xbc\xbf\xef\xbd\x94\xef\xbd\x85\xef\xbd\x93\xef\xbd\x94\xef\xbc\xbf"
+       "\xef\xbd\x8b\xef\xbd\x85\xef\xbd\x99\xef\xbc\xbf\xef\xbc\xba\xef\xbd\x91\xef\xbc\x98\xef\xbc\x91",
+       "[redacted]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeReleaseService service;
+    service.answer("GET", kBase + "/apiKey/healthCheck", 401, "unknown key " + c.echoed + ".");
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(logMessages(r.err).back(), "API key invalid: server rejected key (401): unknown key " + c.shown + ".");
+  }
+}
+
 TEST_F(HeadlessTest, UploadsOverHttpsWhenTheCertificateIsTrusted) {
   const TestCertificate cert;
   FakeReleaseService service(cert.certFile(), cert.keyFile());

@@ -5,9 +5,9 @@
 #include "config/embedded_config.h"
 #include "service/answers.h"
 #include "service/http.h"
+#include "service/secret_redaction.h"
 #include "service/service_request.h"
 #include "service/upload_progress.h"
-#include "service/url.h"
 #include "support/scope_exit.h"
 
 namespace drovix {
