@@ -313,6 +313,10 @@ TEST_F(FaultsTest, AnUploadFollowsTenRedirectsAndNoMore) {
 }
 
 TEST_F(FaultsTest, NoFreeDescriptorIsNotAnUnreachableServer) {
+  if (underEmulator()) {
+    GTEST_SKIP() << "qemu-user holds descriptors of its own (the program, its libraries) under the same limit, "
+                    "so no small limit leaves the connection's socket alone without one";
+  }
   FakeReleaseService service;
   // At some limit the connection's socket is the first thing that cannot be
   // opened; which one depends on the libraries' own descriptors.

@@ -70,4 +70,9 @@ std::string TestCertificate::nameInACertificateDirectory() const {
   return std::string(hash, std::strcspn(hash, "\n")) + ".0";
 }
 
+bool underEmulator() {
+  const char* emulator = std::getenv("DROVIX_TEST_EMULATOR");
+  return emulator != nullptr && *emulator != '\0';
+}
+
 }  // namespace drovix::test_support

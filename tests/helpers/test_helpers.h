@@ -54,4 +54,9 @@ class TestCertificate {
   ScratchDirectory dir_{"drovix-test-certificate-"};
 };
 
+/// Whether the suite runs under a user-mode emulator: scripts/cross-linux-arm64
+/// runs it under qemu-user and names it in DROVIX_TEST_EMULATOR. A test that
+/// fails there only because of the emulator skips itself and says why.
+bool underEmulator();
+
 }  // namespace drovix::test_support

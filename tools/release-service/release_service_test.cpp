@@ -573,6 +573,10 @@ int healthCheckStatus(const RunningService& service, bool tls) {
 }
 
 TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndOthersStillAnswered) {
+  if (test_support::underEmulator()) {
+    GTEST_SKIP() << "under qemu-user the health check's own TLS handshake takes longer than the 300 ms "
+                    "that the service here gives every client";
+  }
   const test_support::TestCertificate cert;
   // More slow clients than the service has threads.
   const size_t count = 12;

@@ -13,6 +13,10 @@
 namespace tui {
 namespace {
 
+constexpr const char* kMissingProgramUnderEmulator =
+    "qemu-user starts posix_spawnp's child as a plain fork, so a program that is not found exits 127 "
+    "instead of failing the spawn";
+
 TEST(ReadClipboardTest, TakesTheFirstReaderThatSucceedsWithoutAShell) {
   const Result<std::string> read =
       readClipboard({{"drovix-no-such-reader"}, {"false"}, {"printf", "%s", "a\tb $HOME\n"}});
@@ -21,12 +25,14 @@ TEST(ReadClipboardTest, TakesTheFirstReaderThatSucceedsWithoutAShell) {
 }
 
 TEST(ReadClipboardTest, NamesTheReaderThatFailed) {
+  if (drovix::test_support::underEmulator()) GTEST_SKIP() << kMissingProgramUnderEmulator;
   const Result<std::string> read = readClipboard({{"sh", "-c", "echo partial; exit 3"}, {"drovix-no-such-reader"}});
   ASSERT_FALSE(read.ok()) << "the failed reader's partial output counts as text";
   EXPECT_EQ(read.error().message(), "cannot read the clipboard: sh: exit status 3");
 }
 
 TEST(ReadClipboardTest, NamesTheProgramsItDidNotFind) {
+  if (drovix::test_support::underEmulator()) GTEST_SKIP() << kMissingProgramUnderEmulator;
   const Result<std::string> read = readClipboard({{"drovix-no-such-reader"}, {"drovix-no-such-reader-2", "-o"}});
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().message(),
