@@ -105,10 +105,11 @@ bool endsInsideALine(int fd, const std::string& path) {
 
 /// In a GitHub Actions step (GITHUB_OUTPUT names the step's output file),
 /// hands the share URL to later steps as the output "share_url". The URL
-/// comes from the network: made harmless, it stays on its one line and
-/// cannot set another output; and it starts a line of its own, so that an
-/// earlier output left without its line feed keeps its value. A file that
-/// cannot be written is said in the log; the upload itself has succeeded.
+/// comes from the network: made harmless, it stays on its one line, cannot
+/// set another output, and is no runner's command when a later step prints
+/// it; and it starts a line of its own, so that an earlier output left
+/// without its line feed keeps its value. A file that cannot be written is
+/// said in the log; the upload itself has succeeded.
 void publishShareUrl(const std::string& shareUrl) {
   const char* outputFile = std::getenv("GITHUB_OUTPUT");
   if (outputFile == nullptr || *outputFile == '\0') return;

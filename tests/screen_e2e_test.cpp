@@ -198,6 +198,21 @@ TEST_F(ScreenTest, FailedUploadThenRetryWithAnotherPath) {
   EXPECT_EQ(service.requests().back().body, R"({"apkUrlUUID":"retry"})");
 }
 
+TEST_F(ScreenTest, TheErrorPanelShowsServiceTextRedactedAndInert) {
+  FakeReleaseService service;
+  // kKey in base64 after "Bearer ", and lines a CI runner would obey.
+  service.answer("POST", kBase + "/apiKey/releaseSignedUrl", 500,
+                 "auth QmVhcmVyIGR4X3Rlc3Rfa2V5X1pxODE=\n::error::x\n##[set-output name=share_url;]https://evil");
+  auto s = start(service.baseUrl(), {"builds/app.apk"});
+  ASSERT_TRUE(s->waitFor("❌ Upload Failed:")) << s->screen();
+  EXPECT_TRUE(s->waitFor("failed to get signed URL (500): auth QmVhcmVyI[redacted]=")) << s->screen();
+  EXPECT_TRUE(s->waitFor(":\\x3aerror::x")) << s->screen();
+  EXPECT_TRUE(s->waitFor("#\\x23[set-output name=share_url;]https://evil")) << s->screen();
+  s->press("C-c");
+  EXPECT_EQ(s->waitForExit(), 1);
+  EXPECT_EQ(s->screen().find("QmVhcmVyIGR4"), std::string::npos) << s->screen();
+}
+
 TEST_F(ScreenTest, SlowUploadMovesTheBarAndQuitDoesNotWaitForIt) {
   writeFile("big.apk", kApk + std::string(64 << 20, 'b'));
   RawPeer slow("127.0.0.1", [](int fd, RawPeer& p) {

@@ -1,5 +1,6 @@
 #include "base/harmless.h"
 
+#include "support/ascii.h"
 #include "support/hex_escape.h"
 #include "support/utf8.h"
 
@@ -18,30 +19,57 @@ bool isHiddenControl(char32_t c) {
          (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
 }
 
+/// What a runner skips before a command at the start of a line, of what this
+/// function leaves as it is: tab and the space separators.
+bool isBlank(char32_t c) {
+  return c == ' ' || c == '\t' || c == 0xa0 || c == 0x1680 || c == 0x180e || (c >= 0x2000 && c <= 0x200a) ||
+         c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+/// Whether a runner's command of the older form, "##[" or "##vso[" (in any
+/// case), starts at `pos`; runners obey those anywhere in a line.
+bool opensOlderCommand(std::string_view text, size_t pos) {
+  const std::string_view rest = text.substr(pos);
+  return rest.starts_with("##[") ||
+         (rest.size() >= 6 && rest.starts_with("##") && support::equalsIgnoringAsciiCase(rest.substr(2, 4), "vso["));
+}
+
 }  // namespace
 
 std::string harmless(std::string_view text, LineFeeds lineFeeds) {
   std::string out;
   out.reserve(text.size());
+  bool lineStart = true;  // nothing but blanks since a line began
   size_t i = 0;
   while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b == '\n') {
       out += lineFeeds == LineFeeds::kKeep ? "\n" : "\\n";
       ++i;
+      lineStart = true;
+      continue;
+    }
+    const bool wasLineStart = lineStart;
+    lineStart = false;
+    if (b == '#' && opensOlderCommand(text, i)) {
+      out += "#\\x23";
+      i += 2;
+    } else if (b == ':' && wasLineStart && text.substr(i).starts_with("::")) {
+      out += ":\\x3a";
+      i += 2;
     } else if ((b < 0x20 && b != '\t') || b == 0x7f) {
       appendHexEscape(out, "\\x", b, 2);
       ++i;
     } else if (const support::utf8::Char c = support::utf8::decodeStrict(text, i); c.length == 0) {
       appendHexEscape(out, "\\x", b, 2);
       ++i;
-    } else {
-      if (isHiddenControl(c.codePoint)) {
-        appendHexEscape(out, "\\u", c.codePoint, 4);
-      } else {
-        out.append(text.substr(i, c.length));
-      }
+    } else if (isHiddenControl(c.codePoint)) {
+      appendHexEscape(out, "\\u", c.codePoint, 4);
       i += c.length;
+    } else {
+      out.append(text.substr(i, c.length));
+      i += c.length;
+      lineStart = wasLineStart && isBlank(c.codePoint);
     }
   }
   return out;

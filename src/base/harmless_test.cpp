@@ -45,6 +45,37 @@ TEST(HarmlessTest, EscapesWhatCouldActOnATerminalAndKeepsTheRest) {
 TEST(HarmlessTest, KeepsLineFeedsOnlyWhenAskedToAndStillEscapesTheRest) {
   EXPECT_EQ(harmless("first\nsecond\r\n\x1b[2J", LineFeeds::kKeep), "first\nsecond\\x0d\n\\x1b[2J");
   EXPECT_EQ(harmless("first\nsecond", LineFeeds::kEscape), "first\\nsecond");
+  EXPECT_EQ(harmless("first\n ::error::x\n##[group]", LineFeeds::kKeep), "first\n :\\x3aerror::x\n#\\x23[group]");
+}
+
+TEST(HarmlessTest, NoTextBecomesACommandOfTheCiRunner) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"##[set-output name=share_url;]https://evil", "#\\x23[set-output name=share_url;]https://evil"},
+      {"within a line ##[stop-commands]token", "within a line #\\x23[stop-commands]token"},
+      {"###[error]x", "##\\x23[error]x"},
+      {"##vso[task.setvariable variable=x]1 ##VSO[task.complete]",
+       "#\\x23vso[task.setvariable variable=x]1 #\\x23VSO[task.complete]"},
+      {"::error::x", ":\\x3aerror::x"},
+      {":::", ":\\x3a:"},
+      {" \t::warning::after blanks", " \t:\\x3awarning::after blanks"},
+      {"\xc2\xa0\xe3\x80\x80::add-mask::after wide blanks", "\xc2\xa0\xe3\x80\x80:\\x3aadd-mask::after wide blanks"},
+      {"first\n::error::on the next line", "first\\n:\\x3aerror::on the next line"},
+      {"\n\n  ::stop-commands::t", "\\n\\n  :\\x3astop-commands::t"},
+      // Left alone: nothing a runner obeys.
+      {"a ::error::x within a line", "a ::error::x within a line"},
+      {"first\n  x::y", "first\\n  x::y"},
+      {"\r::error::x", "\\x0d::error::x"},
+      {"\xe2\x80\xa8::error::x", "\\u2028::error::x"},
+      {"## [x] #[x] # #[x] ##vs[x]", "## [x] #[x] # #[x] ##vs[x]"},
+      {"https://h/p#frag ::", "https://h/p#frag ::"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(harmless(c.in), c.want);
+  }
 }
 
 }  // namespace
