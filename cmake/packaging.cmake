@@ -131,6 +131,11 @@ if(DROVIX_BUILD_TESTS)
         COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/package_contents_test.sh" "${drovix_alone_dir}")
       set_tests_properties(debian_package_holds_drovix_its_man_page_and_completions PROPERTIES
         FIXTURES_REQUIRED drovix_alone RESOURCE_LOCK drovix_alone)
+      # dpkg-shlibdeps finds each library's package among the installed ones
+      # of the target's architecture, which a cross build's host has none of.
+      if(CMAKE_CROSSCOMPILING)
+        set_tests_properties(debian_package_holds_drovix_its_man_page_and_completions PROPERTIES DISABLED TRUE)
+      endif()
     endif()
   endif()
 endif()
