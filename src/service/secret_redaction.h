@@ -10,7 +10,8 @@ namespace drovix {
 ///
 /// The text is read twice, each character remembering the bytes that spell
 /// it, so that a replacement covers exactly those bytes:
-///  - as written, and
+///  - as written (so that an escape which swallows the start of the key, as
+///    "%25" before "41...", hides nothing), and
 ///  - with up to three layers of escapes read (JSON "\u005f", percent "%5F"
 ///    and "%255F", HTML "&#95;", "&#x5f;", "&lowbar;", "&amp;lowbar;"; see
 ///    support::escapes::decodeEscapes).
@@ -28,8 +29,9 @@ namespace drovix {
 /// "Bearer <key>" can put it at, with the digits at either end that carry part
 /// of its bits; broken across lines as MIME does, since line breaks are
 /// skipped) and in hexadecimal (either case, bytes run together or parted by
-/// " ", ":" or "-"). An encoded spelling shorter than 8 characters is not
-/// looked for: it turns up by chance in ordinary text.
+/// " ", ":" or "-"). An encoded spelling that carries fewer than 32 of the
+/// secret's bits (8 hexadecimal or 6 base64 digits) is not looked for: it
+/// turns up by chance in ordinary text.
 ///
 /// A secret that reads as nothing at all (only skipped characters) is looked
 /// for in its encodings alone.
