@@ -54,7 +54,9 @@ trap stop_services EXIT
 start_service() {
   local port=""
   printf 'dx_%s_%s\n' "$1" "$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" >"$work/$1.key"
-  "$service" --host 127.0.0.1 --port 0 --key-file "$work/$1.key" --storage "$work/$1.storage" 2>"$work/$1.log" &
+  # The log exists before the service starts, so that it can be read at once.
+  : >"$work/$1.log"
+  "$service" --host 127.0.0.1 --port 0 --key-file "$work/$1.key" --storage "$work/$1.storage" 2>>"$work/$1.log" &
   service_pids="$service_pids $!"
   for _ in $(seq 1 600); do
     port=$(sed -n 's|^.* listening on http://127\.0\.0\.1:\([0-9]*\), .*$|\1|p' "$work/$1.log")
