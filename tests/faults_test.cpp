@@ -216,8 +216,8 @@ TEST_F(FaultsTest, ARequestWhoseConnectionEndsUnansweredFailsAndIsNeverSentAgain
       // An answer whose head never ended is no answer, whatever its status line said.
       {"key check, cut after its status line", "GET " + kBase + "/apiKey/healthCheck", "HTTP/1.1 200 OK\r\n",
        "API key invalid: request error: Get ", closed},
-      {"signed URL, cut after a length", "POST " + kSignedUrlRoute + " ",
-       "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n", "Upload failed: failed to get signed URL: Post ", closed},
+      {"signed URL, cut after a length", "POST " + kSignedUrlRoute + " ", "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n",
+       "Upload failed: failed to get signed URL: Post ", closed},
       {"release, cut inside a header line", "POST " + kBase + "/apiKey/release ",
        "HTTP/1.1 200 OK\r\nContent-Type: applica", "Upload failed: release API failed: Post ", closed},
       {"upload, cut after an interim answer and a status line", "PUT /up",
@@ -250,7 +250,8 @@ TEST_F(FaultsTest, AnAnswerLibcurlRefusesAfterAnInterimOneKeepsLibcurlsCause) {
                                                "HTTP/1.1 100 Continue\r\n\r\n" + c.faultBytes, AfterFault::kStayOpen);
     ProgramResult r = run(peer->url(kBase), {"builds/app.apk"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(lastLog(r), "API key invalid: request error: Get \"" + peer->url(kBase) + "/apiKey/healthCheck\": " + c.cause);
+    EXPECT_EQ(lastLog(r),
+              "API key invalid: request error: Get \"" + peer->url(kBase) + "/apiKey/healthCheck\": " + c.cause);
   }
 }
 
