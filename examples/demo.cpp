@@ -6,9 +6,7 @@
 // throws in update, "x" throws in a task; "q", ctrl+c or esc quit.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -28,16 +26,7 @@ tui::Cmd countLater() {
 /// Counts up after an hour, unless the run ends first and stops it.
 tui::Cmd countInAnHour() {
   return [](const support::StopToken& stop) {
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool stopped = false;
-    const support::StopCallback wake(stop, [&] {
-      std::lock_guard lock(mutex);
-      stopped = true;
-      woken.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    woken.wait_for(lock, std::chrono::hours(1), [&] { return stopped; });
+    support::waitForStop(stop, std::chrono::hours(1));
     return tui::Msg(CountMsg{});
   };
 }

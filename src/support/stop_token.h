@@ -6,9 +6,12 @@
 // libc++ of the clang releases drovix builds with does not have yet.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 
 #include "support/mutex.h"
 
@@ -85,5 +88,25 @@ class StopCallback {
   std::shared_ptr<stop_detail::State> state_;
   std::list<std::function<void()>>::iterator entry_;
 };
+
+/// Blocks until a stop is requested on `token` or `timeout` has passed;
+/// true when it was stopped.
+inline bool waitForStop(const StopToken& token,
+                        std::chrono::steady_clock::duration timeout = std::chrono::steady_clock::duration::max()) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool stopped = false;
+  const StopCallback wake(token, [&] {
+    std::lock_guard lock(mutex);
+    stopped = true;
+    woken.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  if (timeout == std::chrono::steady_clock::duration::max()) {
+    woken.wait(lock, [&] { return stopped; });
+    return true;
+  }
+  return woken.wait_for(lock, timeout, [&] { return stopped; });
+}
 
 }  // namespace support

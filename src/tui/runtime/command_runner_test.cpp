@@ -70,16 +70,7 @@ TEST(CommandRunnerTest, ACommandThatBlocksHoldsNoOtherBack) {
 
 /// A task that blocks until a stop is asked for, then says whether it saw it.
 Msg waitsForTheStop(const support::StopToken& stop, bool& ended) {
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool stopped = false;
-  const support::StopCallback wake(stop, [&] {
-    std::lock_guard lock(mutex);
-    stopped = true;
-    woken.notify_all();
-  });
-  std::unique_lock lock(mutex);
-  woken.wait(lock, [&] { return stopped; });
+  support::waitForStop(stop);
   ended = true;
   return Msg(std::string("stopped"));
 }
