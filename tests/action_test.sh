@@ -140,10 +140,12 @@ restore_cache() {  # KEY
 # own: what it prints in $job/NAME.log, its outputs in $job/NAME.output, its
 # exit status in $job/NAME.status (also returned).
 run_step() {
-  local name=$1 status=0
+  local name=$1 status=0 step_path=$PATH line
   shift
+  # As a runner does: what earlier steps added to GITHUB_PATH comes first, the latest first of all.
+  while IFS= read -r line; do [ -z "$line" ] || step_path="$line:$step_path"; done <"$GITHUB_PATH"
   : >"$job/$name.output"
-  (cd "$workspace" && GITHUB_OUTPUT="$job/$name.output" "$@") >"$job/$name.log" 2>&1 || status=$?
+  (cd "$workspace" && PATH="$step_path" GITHUB_OUTPUT="$job/$name.output" "$@") >"$job/$name.log" 2>&1 || status=$?
   echo "$status" >"$job/$name.status"
   return "$status"
 }
