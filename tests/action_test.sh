@@ -33,6 +33,13 @@ if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
      tar --null -T - -cf -) | (cd "$action_dir" && tar -xf -)
 fi
 install="$action_dir/action/install.sh" upload="$action_dir/action/upload.sh"
+
+# The action builds drovix from source three times, for two addresses that
+# differ in one generated file: with ccache, in a cache of this run's own, the
+# first build compiles what the others reuse.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$work/ccache"
+fi
 version=$(sed -n 's/^project(drovix VERSION \([0-9.]*\) .*/\1/p' "$action_dir/CMakeLists.txt")
 
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
