@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "service/easy_handles.h"
+#include "service/secret_redaction.h"
 #include "service/sockets.h"
 #include "service/upload_block.h"
 #include "service/url.h"

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "service/secret_redaction.h"
 
 namespace drovix {
 
