@@ -104,6 +104,16 @@ RawAnswer readAnswer(int sock) {
   return {std::stoi(head.substr(9, 3)), head.find("\r\nconnection: close") != std::string::npos};
 }
 
+/// Whether `dir` is empty, once it is or 30 s have passed (only against a
+/// hang: what the service removes goes within moments).
+bool emptiedWithin30s(const std::filesystem::path& dir) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::is_empty(dir) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::filesystem::is_empty(dir);
+}
+
 class ReleaseServiceTest : public ::testing::Test {
  protected:
   struct Signed {
@@ -287,8 +297,17 @@ TEST_F(ReleaseServiceTest, BodiesThatAreNotExactlyTheDeclaredBytesAreRefusedAndN
     EXPECT_TRUE(statuses.count(status)) << status;
     EXPECT_EQ(release(s.id).first, 409) << "nothing may be stored";
   }
-  EXPECT_TRUE(std::filesystem::is_empty(service_.storage())) << "no part file is left behind";
-  EXPECT_EQ(put(s.target, bytes), 200) << "a refused body leaves the address usable";
+  // The stalled body's part file goes as the service drops its connection,
+  // which may come just after its client has seen the close.
+  EXPECT_TRUE(emptiedWithin30s(service_.storage())) << "no part file is left behind";
+  // The address is given back right after its part file goes; until then a
+  // retry is told that the upload is arriving.
+  int status = 0;
+  for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       (status = put(s.target, bytes)) == 409 && std::chrono::steady_clock::now() < giveUp;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, 200) << "a refused body leaves the address usable";
 }
 
 TEST_F(ReleaseServiceTest, SignedUrlRequestsWithBadFieldsAreRefused) {
@@ -553,23 +572,39 @@ std::string uploadTarget(const RunningService& service, std::uint64_t size) {
   return json::parse(res->body).at("url").get<std::string>().substr(service.origin().size());
 }
 
-/// The status of a health check on a connection of its own; 0 when no answer came.
-int healthCheckStatus(const RunningService& service, bool tls) {
-  const auto ask = [](httplib::ClientImpl& cli) {
-    // Only against a hang: a working service answers within a second. A TLS
-    // handshake waits under the connection time-out.
-    cli.set_connection_timeout(20, 0);
-    cli.set_read_timeout(20, 0);
+/// A health check on a connection of its own.
+struct HealthCheck {
+  int status = 0;  ///< 0 when no answer came
+  /// No answer came, neither sooner than `head` after the check began nor
+  /// only at the client's own patience: the service may have cut the check
+  /// off at its own head deadline, which a TLS handshake on a busy machine
+  /// can outlast.
+  bool mayHaveOutlastedItsDeadline = false;
+};
+
+HealthCheck healthCheck(const RunningService& service, bool tls, std::chrono::milliseconds head) {
+  // Only against a hang: a working service answers within a second. A TLS
+  // handshake waits under the connection time-out.
+  const auto patience = std::chrono::seconds(20);
+  const auto ask = [&](httplib::ClientImpl& cli) {
+    cli.set_connection_timeout(patience);
+    cli.set_read_timeout(patience);
     const auto res = cli.Get(kBase + "/apiKey/healthCheck", kAuth);
     return res ? res->status : 0;
   };
+  const auto began = std::chrono::steady_clock::now();
+  HealthCheck check;
   if (!tls) {
     httplib::ClientImpl cli("127.0.0.1", service.port());
-    return ask(cli);
+    check.status = ask(cli);
+  } else {
+    httplib::SSLClient cli("127.0.0.1", service.port());
+    cli.enable_server_certificate_verification(false);
+    check.status = ask(cli);
   }
-  httplib::SSLClient cli("127.0.0.1", service.port());
-  cli.enable_server_certificate_verification(false);
-  return ask(cli);
+  const auto took = std::chrono::steady_clock::now() - began;
+  check.mayHaveOutlastedItsDeadline = check.status == 0 && took >= head && took < patience;
+  return check;
 }
 
 TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndOthersStillAnswered) {
@@ -610,11 +645,20 @@ TEST(ReleaseServiceSlowClientTest, ClientsThatDribbleTheirRequestsAreDroppedAndO
       setup.keyPemFile = cert.keyFile();
     }
     RunningService service(setup);
-    std::vector<std::string> starts;
-    for (size_t i = 0; i < count; ++i) starts.push_back(c.start(service));
-    SlowClients slow(service.port(), starts);
-    EXPECT_EQ(healthCheckStatus(service, c.tls), 200) << "a request behind the slow clients is answered";
-    EXPECT_EQ(slow.closedByTheService(), count);
+    // The check is subject to the same head deadline as the slow clients. One
+    // it may have outlasted on its own proves nothing either way, so it is
+    // made again behind new slow clients; every other failure counts. Only
+    // against a hang: a service held up by slow clients fails every round.
+    HealthCheck check;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      std::vector<std::string> starts;
+      for (size_t i = 0; i < count; ++i) starts.push_back(c.start(service));
+      SlowClients slow(service.port(), starts);
+      check = healthCheck(service, c.tls, setup.deadlines.head);
+      EXPECT_EQ(slow.closedByTheService(), count);
+    } while (check.mayHaveOutlastedItsDeadline && std::chrono::steady_clock::now() < giveUp);
+    EXPECT_EQ(check.status, 200) << "a request behind the slow clients is answered";
   }
 }
 
