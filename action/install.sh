@@ -50,11 +50,12 @@ not_started=""
 starts() {
   local help status=0
   help=$("$1" help 2>&1) || status=$?
-  if [ "$status" -eq 0 ] && printf '%s\n' "$help" |
-       grep -qxF 'drovix is a tool for uploading your app builds to the server.'; then
+  # Read from a here-string, not a pipe: grep -q leaves at the first line, and
+  # a writer still writing the next one would fail the check under pipefail.
+  if [ "$status" -eq 0 ] && grep -qxF 'drovix is a tool for uploading your app builds to the server.' <<<"$help"; then
     return 0
   fi
-  not_started="\`$1 help\` exited with status $status: $(printf '%s\n' "$help" | sed -n '/[^[:space:]]/{p;q;}')"
+  not_started="\`$1 help\` exited with status $status: $(sed -n '/[^[:space:]]/{p;q;}' <<<"$help")"
   return 1
 }
 

@@ -45,6 +45,7 @@ for pair in drovix.bash=usr/share/bash-completion/completions/drovix _drovix="$z
   drovix.fish=usr/share/fish/vendor_completions.d/drovix.fish; do
   cmp "$source_dir/completions/${pair%%=*}" "$stage/root/${pair#*=}"
 done
-"$stage/root/usr/bin/drovix" help | grep -q 'drovix is a tool for uploading your app builds' ||
+help=$("$stage/root/usr/bin/drovix" help)
+grep -q 'drovix is a tool for uploading your app builds' <<<"$help" ||
   { echo "the installed drovix does not print its help text" >&2; exit 1; }
 echo "install_test: $(printf '%s ' $files)"

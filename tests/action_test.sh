@@ -381,7 +381,7 @@ fi
 # only: installing the release's package installs nothing else; the
 # dependency step of the source route installs libyaml-cpp-dev, and nothing
 # else (nlohmann-json3-dev is installed for all architectures).
-if [ -n "$with_dpkg" ] && dpkg-query --help 2>&1 | grep -q -- --admindir; then
+if [ -n "$with_dpkg" ] && grep -q -- --admindir <<<"$(dpkg-query --help 2>&1)"; then
   native=$(dpkg --print-architecture)
   foreign=arm64
   [ "$native" != arm64 ] || foreign=amd64
