@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -278,12 +279,14 @@ TEST_F(ReleaseServiceTest, BodiesThatAreNotExactlyTheDeclaredBytesAreRefusedAndN
   // A length that cannot be read is refused by the HTTP library itself (400)
   // in some releases, by the service (411) in others.
   const std::set<int> badLength = {400, 411};
+  // libmicrohttpd before 0.9.74 answers no such length: it closes the connection.
+  const std::set<int> notANumber = MHD_VERSION < 0x00097400 ? std::set<int>{0} : badLength;
   const std::vector<std::tuple<std::string, std::string, std::set<int>>> cases = {
       {"one byte short of the declared size", request("999", bytes.substr(0, 999)), {400}},
       {"one byte over the declared size", request("1001", bytes + "x"), {400}},
       // Dropped without an answer once the body deadline has passed.
       {"the body stalls before Content-Length bytes", request("1000", bytes.substr(0, 600)), {0}},
-      {"Content-Length not a number", request("1e3", bytes), badLength},
+      {"Content-Length not a number", request("1e3", bytes), notANumber},
       {"Content-Length given twice", request("1000\r\nContent-Length: 1000", bytes), badLength},
       {"a multipart form instead of the bytes", request("1000", bytes, "multipart/form-data; boundary=x"), {415}},
       {"no Content-Length, chunked",
