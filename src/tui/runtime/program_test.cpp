@@ -216,9 +216,7 @@ TEST(ProgramRunTest, EndingStopsTheRunningTasksAndWaitsForThemWithoutHandingOnTh
     model.onKey = [ended](Recorder&, const KeyMsg& k) -> Cmd {
       if (k.isTyped("w")) {
         return [ended](const support::StopToken& stop) {
-          Gate stopped;
-          const support::StopCallback open(stop, [&] { stopped.open(); });
-          stopped.wait();
+          support::waitForStop(stop);
           *ended = true;
           return Msg(Note{"late"});
         };
