@@ -127,7 +127,7 @@ TEST_F(FaultsTest, ABuildRenamedLinkedMadeReadOnlyOrRemovedWhileItIsSentStillUpl
 
 TEST_F(FaultsTest, AnAcceptedUploadAnswerWhoseBodyStallsDoesNotHoldTheRun) {
   std::atomic<bool> closedByDrovix{false};
-  RawPeer peer("127.0.0.1", [&closedByDrovix](int fd, RawPeer& p) {
+  auto peer = std::make_unique<RawPeer>("127.0.0.1", [&closedByDrovix](int fd, RawPeer& p) {
     p.readHead(fd);
     p.readSome(fd, kApk.size());
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nx";
@@ -138,10 +138,11 @@ TEST_F(FaultsTest, AnAcceptedUploadAnswerWhoseBodyStallsDoesNotHoldTheRun) {
     closedByDrovix = ::poll(&hangUp, 1, 20000) == 1 && ::recv(fd, &byte, 1, 0) == 0;
   });
   FakeReleaseService service;
-  service.signUploadsTo(peer.url("/up?sig=s3cr3t"));
+  service.signUploadsTo(peer->url("/up?sig=s3cr3t"));
   ProgramResult r = run(service.baseUrl(), {"builds/app.apk"}, {{kUploadTimeoutVariable, "60"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(lastLog(r), "🎉 Upload complete!");
+  peer.reset();  // drovix may end before the peer has seen the close
   EXPECT_TRUE(closedByDrovix) << "the connection is closed once the answer's status and headers are in";
 }
 
