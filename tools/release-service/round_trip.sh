@@ -22,6 +22,8 @@ drovix=$1 service=$2 port=$3 work=$4
 
 step() { printf '==> %s\n' "$*"; }
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
+# A step without a message of its own still says where the run stopped.
+trap 'printf "FAILED: line %s: %s (exit status %s)\n" "$LINENO" "$BASH_COMMAND" "$?" >&2' ERR
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
