@@ -22,6 +22,9 @@ std::string describe(const KeyMsg& k) {
 }
 
 struct Case {
+  /// Also what GoogleTest lists as the case's value: no square bracket or
+  /// semicolon, which CMake before 3.23 takes for list syntax when it reads
+  /// the list, losing every case after it.
   const char* name;
   std::vector<std::string> chunks;  ///< as separate reads
   std::vector<std::string> keys;
@@ -55,7 +58,7 @@ const Case kCases[] = {
     {"alt+backspace", {"\x1b\x7f"}, {"backspace +alt"}},
     {"alt+enter is enter with alt", {"\x1b\r"}, {"enter +alt"}},
     {"alt+ctrl+c keeps the type", {"\x1b\x03"}, {"ctrl+c +alt"}},
-    {"alt+[ typed alone", {"\x1b["}, {"runes '[' +alt"}},
+    {"alt+left bracket typed alone", {"\x1b["}, {"runes '[' +alt"}},
     {"alt+O typed alone", {"\x1bO"}, {"runes 'O' +alt"}},
 
     // CSI.
