@@ -23,8 +23,8 @@ std::string describe(const KeyMsg& k) {
 
 struct Case {
   /// Also what GoogleTest lists as the case's value: no square bracket or
-  /// semicolon, which CMake before 3.23 takes for list syntax when it reads
-  /// the list, losing every case after it.
+  /// semicolon, which CMake before 3.23 reads as list syntax in that listing,
+  /// so that ctest cannot read the test list.
   const char* name;
   std::vector<std::string> chunks;  ///< as separate reads
   std::vector<std::string> keys;
