@@ -9,15 +9,38 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace drovix::test_support {
 
-ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env, const std::vector<int>& closed) {
-  int outPipe[2], errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+namespace {
 
+struct Started {
+  pid_t pid = -1;
+  int out = -1, err = -1;  ///< the read ends of standard output and error
+};
+
+/// Whether the child reached its exec (or ended) within `limit`: the write
+/// end of `execPipe` closes on exec, and the parent holds none.
+bool reachedExec(int execPipe, std::chrono::seconds limit) {
+  pollfd fd{execPipe, POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;  // end of file: nothing is ever written
+    if (ready == 0) return false;
+  }
+}
+
+Started start(const std::string& program, char* const argv[], char* const envp[], const std::vector<int>& closed) {
+  int outPipe[2], errPipe[2], execPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0 || ::pipe2(execPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const auto isClosed = [&](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
@@ -29,6 +52,35 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   else posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) posix_spawn_file_actions_addclose(&actions, fd);
 
+  Started started;
+  const int rc = posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  for (int fd : {outPipe[1], errPipe[1], execPipe[1]}) ::close(fd);
+  if (rc != 0) {
+    for (int fd : {outPipe[0], errPipe[0], execPipe[0]}) ::close(fd);
+    throw std::runtime_error("cannot start " + program);
+  }
+  started.out = outPipe[0];
+  started.err = errPipe[0];
+  // Under qemu-user the spawn is a fork of the emulator, threads and all; now
+  // and then the child waits forever on a lock of the emulator's that another
+  // thread held at the fork, and never gets to the program. Only then is it
+  // started again: the program itself never ran.
+  if (!reachedExec(execPipe[0], std::chrono::seconds(30))) {
+    ::kill(started.pid, SIGKILL);
+    ::waitpid(started.pid, nullptr, 0);
+    for (int fd : {started.out, started.err, execPipe[0]}) ::close(fd);
+    std::fprintf(stderr, "runProgram: the child never reached its exec of %s; starting it again\n", program.c_str());
+    return {};
+  }
+  ::close(execPipe[0]);
+  return started;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::vector<int>& closed) {
   std::vector<std::string> argStore{program};
   argStore.insert(argStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -40,15 +92,15 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  if (rc != 0) throw std::runtime_error("cannot start " + program);
+  Started started;
+  for (int attempt = 0; attempt < 3 && started.pid < 0; ++attempt) {
+    started = start(program, argv.data(), envp.data(), closed);
+  }
+  if (started.pid < 0) throw std::runtime_error(program + " never reached its exec in three starts");
+  const pid_t pid = started.pid;
 
   ProgramResult result;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{started.out, POLLIN, 0}, {started.err, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
