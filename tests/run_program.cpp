@@ -38,9 +38,9 @@ bool reachedExec(int execPipe, std::chrono::seconds limit) {
 
 Started start(const std::string& program, char* const argv[], char* const envp[], const std::vector<int>& closed) {
   int outPipe[2], errPipe[2], execPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0 || ::pipe2(execPipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0 || ::pipe(execPipe) != 0) throw std::runtime_error("pipe failed");
+  // macOS has no pipe2().
+  for (int fd : execPipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const auto isClosed = [&](int fd) { return std::find(closed.begin(), closed.end(), fd) != closed.end(); };
