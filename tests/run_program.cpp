@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace drovix::test_support {
@@ -21,22 +22,31 @@ struct Started {
   int out = -1, err = -1;  ///< the read ends of standard output and error
 };
 
+/// What is left of the time until `deadline`, in milliseconds for poll().
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
 /// Whether the child reached its exec (or ended) within `limit`: the write
 /// end of `execPipe` closes on exec, and the parent holds none.
 bool reachedExec(int execPipe, std::chrono::seconds limit) {
   pollfd fd{execPipe, POLLIN, 0};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    const int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
+    const int left = millisecondsUntil(deadline);
+    if (left == 0) return false;
+    const int ready = ::poll(&fd, 1, left);
     if (ready > 0) return true;  // end of file: nothing is ever written
     if (ready == 0) return false;
   }
 }
 
-Started start(const std::string& program, char* const argv[], char* const envp[], const std::vector<int>& closed) {
+/// The started child, or nothing where it never reached its exec (it was
+/// killed and waited for).
+std::optional<Started> start(const std::string& program, char* const argv[], char* const envp[],
+                             const std::vector<int>& closed) {
   int outPipe[2], errPipe[2], execPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0 || ::pipe(execPipe) != 0) throw std::runtime_error("pipe failed");
   // macOS has no pipe2().
@@ -71,7 +81,7 @@ Started start(const std::string& program, char* const argv[], char* const envp[]
     ::waitpid(started.pid, nullptr, 0);
     for (int fd : {started.out, started.err, execPipe[0]}) ::close(fd);
     std::fprintf(stderr, "runProgram: the child never reached its exec of %s; starting it again\n", program.c_str());
-    return {};
+    return std::nullopt;
   }
   ::close(execPipe[0]);
   return started;
@@ -92,26 +102,23 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  Started started;
-  for (int attempt = 0; attempt < 3 && started.pid < 0; ++attempt) {
-    started = start(program, argv.data(), envp.data(), closed);
-  }
-  if (started.pid < 0) throw std::runtime_error(program + " never reached its exec in three starts");
-  const pid_t pid = started.pid;
+  std::optional<Started> started;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) started = start(program, argv.data(), envp.data(), closed);
+  if (!started) throw std::runtime_error(program + " never reached its exec in three starts");
+  const pid_t pid = started->pid;
 
   ProgramResult result;
-  pollfd fds[2] = {{started.out, POLLIN, 0}, {started.err, POLLIN, 0}};
+  pollfd fds[2] = {{started->out, POLLIN, 0}, {started->err, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (open > 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+    const int left = millisecondsUntil(deadline);
+    if (left == 0) {
       ::kill(pid, SIGKILL);
       break;
     }
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    if (::poll(fds, 2, left) < 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
       char buf[65536];
