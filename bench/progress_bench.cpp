@@ -51,6 +51,13 @@ double cpuSeconds() {
   return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
+/// The file at `path` as the upload's caller has checked it: the bench
+/// measures the upload alone.
+drovix::CheckedFile accepted(const std::string& path) {
+  drovix::Result<drovix::ReadOnlyFile> file = drovix::ReadOnlyFile::open(path);
+  return file.ok() ? drovix::CheckedFile{file->identity(), ""} : drovix::CheckedFile{};
+}
+
 Sample uploadOnce(const std::string& path, Mode mode) {
   drovix::ProgressChannel channel;
   long received = 0;
@@ -71,7 +78,7 @@ Sample uploadOnce(const std::string& path, Mode mode) {
   const double cpuBefore = cpuSeconds();
   const auto start = Clock::now();
   const drovix::Result<std::string> shareUrl =
-      drovix::uploadBuild("bench-key", path, mode == Mode::kNone ? nullptr : &channel);
+      drovix::uploadBuild("bench-key", path, accepted(path), mode == Mode::kNone ? nullptr : &channel);
   const std::chrono::duration<double> wall = Clock::now() - start;
   if (receiver.joinable()) receiver.join();
   const double cpu = cpuSeconds() - cpuBefore;
@@ -106,7 +113,7 @@ int reportLag(const std::string& path) {
       if (*value < 1.0) lastBelowOne = monotonicSeconds();
     }
   });
-  const drovix::Result<std::string> shareUrl = drovix::uploadBuild("bench-key", path, &channel);
+  const drovix::Result<std::string> shareUrl = drovix::uploadBuild("bench-key", path, accepted(path), &channel);
   receiver.join();
   if (!shareUrl.ok()) {
     std::fprintf(stderr, "drovix-bench-progress: upload failed: %s\n", shareUrl.error().message().c_str());

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@
 #include "service/easy_handles.h"
 #include "service/key_check.h"
 #include "service/upload.h"
+#include "service/url.h"
 #include "support/unique_fd.h"
 #include "support/write_all.h"
 #include "tui/runtime/program.h"
@@ -105,14 +107,22 @@ bool endsInsideALine(int fd, const std::string& path) {
 
 /// In a GitHub Actions step (GITHUB_OUTPUT names the step's output file),
 /// hands the share URL to later steps as the output "share_url". The URL
-/// comes from the network: made harmless, it stays on its one line, cannot
-/// set another output, and is no runner's command when a later step prints
-/// it; and it starts a line of its own, so that an earlier output left
-/// without its line feed keeps its value. A file that cannot be written is
-/// said in the log; the upload itself has succeeded.
+/// comes from the network, and later steps paste it into scripts: only an
+/// http or https address is handed on, percent-encoded where a shell or
+/// YAML would read it, so that it stays on its one line, cannot set another
+/// output, is no runner's command when a later step prints it, and runs as
+/// no code. It starts a line of its own, so that an earlier output left
+/// without its line feed keeps its value. A URL not handed on or a file that
+/// cannot be written is said in the log; the upload itself has succeeded.
 void publishShareUrl(const std::string& shareUrl) {
   const char* outputFile = std::getenv("GITHUB_OUTPUT");
   if (outputFile == nullptr || *outputFile == '\0') return;
+  // No URL at all is handed on as such: a later step can tell that none was given.
+  const std::optional<std::string> pasteable = shareUrl.empty() ? "" : urlSafeToPaste(shareUrl);
+  if (!pasteable) {
+    logLine("The share URL is not written to GITHUB_OUTPUT: it is not an absolute http or https URL");
+    return;
+  }
   Result<support::UniqueFd> opened = openOutputFile(outputFile);
   if (!opened.ok()) {
     logLine("Could not write the share URL to GITHUB_OUTPUT: " + opened.error().message());
@@ -120,7 +130,7 @@ void publishShareUrl(const std::string& shareUrl) {
   }
   support::UniqueFd& file = *opened;
   const std::string line =
-      (endsInsideALine(file.get(), outputFile) ? "\n" : "") + std::string("share_url=") + harmless(shareUrl) + "\n";
+      std::string(endsInsideALine(file.get(), outputFile) ? "\n" : "") + "share_url=" + *pasteable + "\n";
   bool written = support::writeAll(file.get(), line);
   int cause = errno;
   if (!file.close() && written) {
@@ -139,14 +149,14 @@ int runHeadless(const std::string& key, const std::string& path) {
   logLine("Running in headless mode...");
 
   logLine("Validating file...");
-  if (Status checked = validateBuildFile(path); !checked.ok())
-    logFatal("Validation failed: " + checked.error().message());
+  Result<CheckedFile> checked = validateBuildFile(path);
+  if (!checked.ok()) logFatal("Validation failed: " + checked.error().message());
 
   logLine("Validating API key...");
   if (Status checked = checkApiKey(key); !checked.ok()) logFatal("API key invalid: " + checked.error().message());
 
   logLine("Uploading " + path + "...");
-  Result<std::string> shareUrl = uploadBuild(key, path, nullptr);
+  Result<std::string> shareUrl = uploadBuild(key, path, *checked, nullptr);
   if (!shareUrl.ok()) logFatal("Upload failed: " + shareUrl.error().message());
 
   if (!shareUrl->empty()) logLine("Shareable URL: " + *shareUrl);

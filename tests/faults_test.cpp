@@ -519,11 +519,10 @@ TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
   EXPECT_EQ(lastLog(shared), "🎉 Upload complete!");
   EXPECT_EQ(logMessages(shared.err).at(4), "Shareable URL: https://share.example/[redacted]");
 
+  // Such an address is refused for what it holds before its scheme is looked at.
   service.signUploadsTo("ftp://" + kKey + "/x");
   ProgramResult refused = run(service.baseUrl(), {"builds/app.apk"});
-  EXPECT_EQ(
-      lastLog(refused),
-      "Upload failed: upload to signed URL failed: Put \"ftp://[redacted]/x\": unsupported protocol scheme \"ftp\"");
+  EXPECT_EQ(lastLog(refused), "Upload failed: upload to signed URL failed: the signed URL carries the API key");
 }
 
 TEST_F(FaultsTest, AKeyEchoedJsonEscapedOrPercentEncodedIsRedactedToo) {
@@ -651,34 +650,51 @@ TEST_F(FaultsTest, NoCredentialReachesAnotherHost) {
 }
 
 TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
+  const std::string notTheChecked = "Upload failed: open builds/app.apk: not the file that was checked";
+  const std::string keyCheck = "GET " + kBase + "/apiKey/healthCheck";
   struct Case {
     std::string name;
     std::string route;  // the request during which the file changes
     std::function<void()> change;
     bool duringThePut;    // the last log line names the upload address first
     std::string lastLog;  // prefix of the last log line (after that); empty: success
+    size_t requests;      // what the service was sent whole before the failure
   };
   const Case cases[] = {
-      {"removed", "GET " + kBase + "/apiKey/healthCheck", [] { fs::remove("builds/app.apk"); }, false,
-       "Upload failed: open builds/app.apk: no such file or directory"},
-      {"replaced by a directory", "GET " + kBase + "/apiKey/healthCheck",
+      {"removed", keyCheck, [] { fs::remove("builds/app.apk"); }, false,
+       "Upload failed: open builds/app.apk: no such file or directory", 1},
+      {"replaced by a directory", keyCheck,
        [] {
          fs::remove("builds/app.apk");
          fs::create_directory("builds/app.apk");
        },
-       true, "read builds/app.apk: is a directory"},
+       false, notTheChecked, 1},
       // A pipe without a writer would hold a blocking open forever.
-      {"replaced by a pipe", "GET " + kBase + "/apiKey/healthCheck",
+      {"replaced by a pipe", keyCheck,
        [] {
          fs::remove("builds/app.apk");
          ::mkfifo("builds/app.apk", 0600);
        },
-       false, "Upload failed: open builds/app.apk: not a regular file"},
+       false, "Upload failed: open builds/app.apk: not a regular file", 1},
+      {"renamed over by a file that is no ZIP", keyCheck,
+       [] {
+         writeFile("builds/other", "not a build at all");
+         fs::rename("builds/other", "builds/app.apk");
+       },
+       false, notTheChecked, 1},
+      {"renamed over by another ZIP", keyCheck,
+       [] {
+         writeFile("builds/other", kApk);
+         fs::rename("builds/other", "builds/app.apk");
+       },
+       false, notTheChecked, 1},
+      {"rewritten in place from its first byte", keyCheck,
+       [] { std::ofstream("builds/app.apk", std::ios::binary | std::ios::in) << "MZ"; }, false, notTheChecked, 1},
       {"shrunk", "POST " + kSignedUrlRoute, [] { fs::resize_file("builds/app.apk", 100); }, true,
-       "http: ContentLength=" + std::to_string(kApk.size()) + " with Body length 100"},
+       "http: ContentLength=" + std::to_string(kApk.size()) + " with Body length 100", 2},
       // Its first bytes are still the declared ones, but it is not the build that was checked.
       {"grown", "POST " + kSignedUrlRoute, [] { std::ofstream("builds/app.apk", std::ios::app) << "more bytes"; }, true,
-       "builds/app.apk changed while it was being sent"},
+       "builds/app.apk changed while it was being sent", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -704,9 +720,26 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
       EXPECT_EQ(r.status, 1);
       const std::string putPrefix = "Upload failed: upload to signed URL failed: Put \"" + uploadUrl + "\": ";
       EXPECT_TRUE(startsWith(lastLog(r), (c.duringThePut ? putPrefix : "") + c.lastLog)) << r.err;
+      if (!c.duringThePut) EXPECT_EQ(service.requests().size(), c.requests) << "nothing is sent after the key check";
     }
     fs::remove_all("builds/app.apk");
   }
+}
+
+TEST_F(FaultsTest, ABuildWhoseLinkIsRepointedAfterTheCheckIsNotSent) {
+  writeFile("checked.apk", kApk);
+  writeFile("swapped.apk", "PK\x03\x04 but another file");
+  fs::create_symlink("checked.apk", "link.apk");
+  FakeReleaseService service;
+  service.answerWith("GET", kBase + "/apiKey/healthCheck", [](const httplib::Request&, httplib::Response& rs) {
+    fs::remove("link.apk");
+    fs::create_symlink("swapped.apk", "link.apk");
+    rs.status = 200;
+  });
+  ProgramResult r = run(service.baseUrl(), {"link.apk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lastLog(r), "Upload failed: open link.apk: not the file that was checked");
+  EXPECT_EQ(service.requests().size(), 1u) << "no request after the key check";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   if (::fstat(fd, &info) != 0) return fileError("stat", path, errno);
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return fileError("open", path, "not a regular file");
   file.opened_ = stateOf(info);
+  file.identity_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), file.opened_.size,
+                    file.opened_.modifiedNs};
   // Reads wait again as they always did: some file systems (FUSE) hand the
   // flag to their server, which may then answer "try again".
   const int flags = ::fcntl(fd, F_GETFL);
@@ -58,6 +60,20 @@ Result<std::int64_t> ReadOnlyFile::sizeNow() const {
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0) return fileError("stat", path_, errno);
   return std::int64_t{info.st_size};
+}
+
+Result<bool> ReadOnlyFile::isStill(const CheckedFile& checked) const {
+  if (identity_ != checked.identity) return false;
+  std::string first(checked.firstBytes.size(), '\0');
+  std::size_t got = 0;
+  while (got < first.size()) {
+    const ssize_t n = ::pread(fd_.get(), first.data() + got, first.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fileError("read", path_, errno);
+    if (n == 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return first == checked.firstBytes;
 }
 
 Status ReadOnlyFile::rewind() {

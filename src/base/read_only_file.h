@@ -11,6 +11,27 @@ struct stat;
 
 namespace drovix {
 
+/// Which file an open descriptor reads, whatever path led to it, and its
+/// contents as far as the system tells without reading them. A file
+/// removed leaves its number free for the next one made: its size and
+/// modification time tell the two apart.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// What a check accepted: which file it read and the bytes it began with.
+/// A path can name another file by the time it is opened again (a link
+/// re-pointed, a file renamed over it); this tells whether it still names
+/// the one accepted, unchanged.
+struct CheckedFile {
+  FileIdentity identity;
+  std::string firstBytes;
+};
+
 /// A regular file opened for reading only, closed when it goes out of scope.
 /// Its failures read as the file layer's errors: "open <path>: ...".
 class ReadOnlyFile {
@@ -42,6 +63,10 @@ class ReadOnlyFile {
   Result<bool> changedSinceOpen() const;
   /// Size in bytes now.
   Result<std::int64_t> sizeNow() const;
+  FileIdentity identity() const { return identity_; }
+  /// Whether this is the file `checked` was made of, unchanged since, and
+  /// still begins with the bytes it held then; the read position does not move.
+  Result<bool> isStill(const CheckedFile& checked) const;
   const std::string& path() const { return path_; }
 
  private:
@@ -58,6 +83,7 @@ class ReadOnlyFile {
   support::UniqueFd fd_;  // a failure to close a file only read is of no interest
   std::string path_;
   State opened_;
+  FileIdentity identity_;
 };
 
 }  // namespace drovix

@@ -7,11 +7,12 @@ namespace drovix {
 
 // The screen's only calls into the validator and the upload service.
 
-Status checkBuildFile(const std::string& path) { return validateBuildFile(path); }
+Result<CheckedFile> checkBuildFile(const std::string& path) { return validateBuildFile(path); }
 
-tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel) {
-  return [apiKey, path, channel](const support::StopToken& stop) {
-    return tui::Msg(UploadFinished{uploadBuild(apiKey, path, channel.get(), stop)});
+tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, const CheckedFile& checked,
+                       ProgressChannelPtr channel) {
+  return [apiKey, path, checked, channel](const support::StopToken& stop) {
+    return tui::Msg(UploadFinished{uploadBuild(apiKey, path, checked, channel.get(), stop)});
   };
 }
 

@@ -2,19 +2,21 @@
 
 #include <string>
 
+#include "base/read_only_file.h"
 #include "base/result.h"
 #include "screen/messages.h"
 #include "tui/runtime/command.h"
 
 namespace drovix {
 
-/// Whether the build file at `path` can be uploaded, or why not.
-Status checkBuildFile(const std::string& path);
+/// Which file at `path` can be uploaded, or why none can.
+Result<CheckedFile> checkBuildFile(const std::string& path);
 
-/// Uploads the file on a task of its own and delivers an UploadFinished;
-/// stops when the run ends. The values are captured now: later changes of
-/// the screen do not reach it.
-tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, ProgressChannelPtr channel);
+/// Uploads the file that `checked` accepted on a task of its own and
+/// delivers an UploadFinished; stops when the run ends. The values are
+/// captured now: later changes of the screen do not reach it.
+tui::Cmd uploadCommand(const std::string& apiKey, const std::string& path, const CheckedFile& checked,
+                       ProgressChannelPtr channel);
 
 /// Waits for the next value on `channel`: an UploadProgress, or no message
 /// once the channel is closed or the run ends.

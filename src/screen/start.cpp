@@ -30,12 +30,13 @@ tui::Cmd UploadScreen::init() {
   tui::Cmd focusCmd = field.focus();
   if (upload != UploadState::kRunning) return tui::batch({focusCmd, tui::TextField::startBlink()});
 
-  if (Status checked = checkBuildFile(filePath); !checked.ok()) {
+  Result<CheckedFile> checked = checkBuildFile(filePath);
+  if (!checked.ok()) {
     fail(FailedStep::kCheck, std::move(checked).error());
     return {};
   }
   auto channel = std::make_shared<ProgressChannel>();
-  return tui::batch({focusCmd, uploadCommand(apiKey, filePath, channel), waitForProgress(channel)});
+  return tui::batch({focusCmd, uploadCommand(apiKey, filePath, *checked, channel), waitForProgress(channel)});
 }
 
 }  // namespace drovix

@@ -57,7 +57,8 @@ void UploadScreen::fail(FailedStep step, Error error) {
 tui::Cmd UploadScreen::checkAndUpload() {
   filePath = field.value();
   pathTyped = true;
-  if (Status checked = checkBuildFile(filePath); !checked.ok()) {
+  Result<CheckedFile> checked = checkBuildFile(filePath);
+  if (!checked.ok()) {
     fail(FailedStep::kCheck, std::move(checked).error());
     promptUp = true;  // the next Enter checks the field again
     resetField();
@@ -67,7 +68,7 @@ tui::Cmd UploadScreen::checkAndUpload() {
   upload = UploadState::kRunning;
   promptUp = false;
   auto channel = std::make_shared<ProgressChannel>();
-  return tui::batch({uploadCommand(apiKey, filePath, channel), waitForProgress(channel)});
+  return tui::batch({uploadCommand(apiKey, filePath, *checked, channel), waitForProgress(channel)});
 }
 
 void UploadScreen::resetField() {

@@ -220,7 +220,7 @@ TEST_F(UpdateTest, WaitingCommandTakesOneValueOrEndsAtTheClose) {
 
 TEST_F(UpdateTest, UploadOfAMissingFileDeliversItsErrorAndClosesTheChannel) {
   auto channel = std::make_shared<ProgressChannel>();
-  const tui::Msg got = tui::testing::runTask(uploadCommand("key", "missing.apk", channel));
+  const tui::Msg got = tui::testing::runTask(uploadCommand("key", "missing.apk", {}, channel));
   const auto* finished = std::any_cast<UploadFinished>(&got);
   ASSERT_TRUE(finished);
   ASSERT_FALSE(finished->shareUrl.ok());

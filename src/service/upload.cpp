@@ -1,5 +1,6 @@
 #include "service/upload.h"
 
+#include "base/file_error.h"
 #include "base/path.h"
 #include "base/read_only_file.h"
 #include "config/embedded_config.h"
@@ -42,6 +43,9 @@ Result<SignedUrlAnswer> askForSignedUrl(HttpClient& client, const std::string& k
 /// fraction the upload host has taken, without ever waiting for the screen.
 Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, std::int64_t size,
                ProgressChannel* progress, const std::string& key) {
+  // The key is the service's alone: an address that spells it would hand it
+  // to the upload host, in the request line and in the host's logs.
+  if (hideSecret(url, key) != url) return Error("upload to signed URL failed: the signed URL carries the API key");
   DROVIX_ASSIGN_OR_RETURN(HttpRequest request, HttpRequest::make("PUT", url, key));
   BodyProgress offer;
   if (progress) offer = [progress, size](std::int64_t taken) { progress->tryOffer(uploadedFraction(taken, size)); };
@@ -69,13 +73,17 @@ Result<std::string> releaseUpload(HttpClient& client, const std::string& key, co
 
 }  // namespace
 
-Result<std::string> uploadBuild(const std::string& key, const std::string& path, ProgressChannel* progress,
-                                const support::StopToken& stop) {
+Result<std::string> uploadBuild(const std::string& key, const std::string& path, const CheckedFile& checked,
+                                ProgressChannel* progress, const support::StopToken& stop) {
   // The channel closes when the upload returns, on every path.
   const support::ScopeExit closeChannel{[progress] {
     if (progress) progress->close();
   }};
   DROVIX_ASSIGN_OR_RETURN(ReadOnlyFile file, ReadOnlyFile::open(path));
+  // The path may have been pointed elsewhere since the check (a link swapped,
+  // a file renamed over it): only the file that passed is sent.
+  DROVIX_ASSIGN_OR_RETURN(const bool same, file.isStill(checked));
+  if (!same) return fileError("open", path, "not the file that was checked");
   const std::int64_t size = file.size();
   HttpClient client(kUploadRequestTimeout, key, stop);
   DROVIX_ASSIGN_OR_RETURN(const SignedUrlAnswer target, askForSignedUrl(client, key, baseName(path), size));

@@ -44,6 +44,12 @@ struct Answer {
   std::string body;
 };
 
+/// The file at `path` as a check accepted it; the tests here check nothing.
+CheckedFile acceptedAsItIs(const std::string& path) {
+  Result<ReadOnlyFile> file = ReadOnlyFile::open(path);
+  return file.ok() ? CheckedFile{file->identity(), ""} : CheckedFile{};
+}
+
 /// The fake service, made the one the client talks to, with `answer` in
 /// place of its usual one for that route.
 void serve(FakeReleaseService& service, const std::optional<Answer>& answer = std::nullopt) {
@@ -82,7 +88,7 @@ class UploadSequenceTest : public ::testing::Test {
   /// first failure's text, or the share URL after "ok: ".
   std::string checkAndUpload() {
     if (Status checked = checkApiKey(kKey); !checked.ok()) return checked.error().message();
-    Result<std::string> shareUrl = uploadBuild(kKey, build_, nullptr);
+    Result<std::string> shareUrl = uploadBuild(kKey, build_, acceptedAsItIs(build_), nullptr);
     return shareUrl.ok() ? "ok: " + *shareUrl : shareUrl.error().message();
   }
 
@@ -140,7 +146,7 @@ TEST_F(UploadSequenceTest, ProgressGrowsThenEndsWithOneAfterTheRelease) {
   std::thread receiver([&] {
     while (const std::optional<double> value = channel.receive()) seen.push_back(*value);
   });
-  const Result<std::string> shareUrl = uploadBuild(kKey, build_, &channel);
+  const Result<std::string> shareUrl = uploadBuild(kKey, build_, acceptedAsItIs(build_), &channel);
   receiver.join();  // returns once the upload closed the channel
   ASSERT_TRUE(shareUrl.ok()) << shareUrl.error().message();
   ASSERT_GE(seen.size(), 2u) << "values while sending, then the final one";
@@ -180,7 +186,7 @@ TEST_F(UploadSequenceTest, TlsBodyWritesMayJoinWhileTheBodyFlows) {
         for (const int sendAtOnce : sendAtOnceOfSocketsTo(service->port())) joinedWhileSending |= sendAtOnce == 0;
       }
     });
-    const Result<std::string> shareUrl = uploadBuild(kKey, build_, &channel);
+    const Result<std::string> shareUrl = uploadBuild(kKey, build_, acceptedAsItIs(build_), &channel);
     receiver.join();
     ASSERT_TRUE(shareUrl.ok()) << shareUrl.error().message();
     // Plain HTTP writes whole blocks: nothing to join there.
@@ -209,7 +215,8 @@ TEST_F(UploadSequenceTest, EveryFailureClosesTheChannel) {
     std::thread receiver([&] {
       while (const std::optional<double> value = channel.receive()) seen.push_back(*value);
     });
-    EXPECT_FALSE(uploadBuild(kKey, c.fileExists ? build_ : (dir_ / "missing.apk").string(), &channel).ok());
+    const std::string path = c.fileExists ? build_ : (dir_ / "missing.apk").string();
+    EXPECT_FALSE(uploadBuild(kKey, path, acceptedAsItIs(path), &channel).ok());
     receiver.join();  // returns only once the channel is closed
     if (!c.fileExists) {
       EXPECT_TRUE(seen.empty());

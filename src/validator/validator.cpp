@@ -43,7 +43,7 @@ std::string lowerCaseExtension(const std::string& path) {
 
 }  // namespace
 
-Status validateBuildFile(const std::string& path) {
+Result<CheckedFile> validateBuildFile(const std::string& path) {
   const std::string ext = lowerCaseExtension(path);
   if (ext != ".apk" && ext != ".aab" && ext != ".ipa") {
     return Error("invalid file extension " + ext + ": must be .apk, .aab, or .ipa");
@@ -60,7 +60,7 @@ Status validateBuildFile(const std::string& path) {
   if (header != kZipLocalFileHeader) {
     return Error("invalid file format: not a valid ZIP archive (missing magic number)");
   }
-  return {};
+  return CheckedFile{file.identity(), std::string(kZipLocalFileHeader.begin(), kZipLocalFileHeader.end())};
 }
 
 }  // namespace drovix

@@ -27,7 +27,7 @@ class ValidateBuildFileTest : public ::testing::Test {
     fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
     std::ofstream(name, std::ios::binary) << bytes;
   }
-  static std::string message(const Status& s) { return s.ok() ? "<none>" : s.error().message(); }
+  static std::string message(const Result<CheckedFile>& s) { return s.ok() ? "<none>" : s.error().message(); }
 
   drovix::test_support::ScratchDirectory dir_{"drovix-validator-"};
 };

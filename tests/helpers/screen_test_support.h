@@ -57,7 +57,7 @@ inline CmdKind kindOf(const tui::Cmd& cmd) {
   const std::type_info& type = taskType(cmd);
   if (type == typeid(void)) return CmdKind::kOther;
   if (type == taskType(tui::TextField::startBlink())) return CmdKind::kStartBlink;
-  if (type == taskType(uploadCommand("", "", nullptr))) return CmdKind::kUpload;
+  if (type == taskType(uploadCommand("", "", {}, nullptr))) return CmdKind::kUpload;
   if (type == taskType(waitForProgress(nullptr))) return CmdKind::kWaitForProgress;
   return CmdKind::kOther;
 }
