@@ -194,15 +194,24 @@ TEST_F(HeadlessTest, ACompleteUploadHandsItsShareUrlToLaterCiSteps) {
     std::string releaseAnswer;  ///< empty: the service's usual one
     int status;
     std::string appended;  ///< to the output file after "earlier=1\n"
+    std::string said;      ///< the log line before the last; empty: the usual "Shareable URL: ..."
   };
+  const std::string notWritten =
+      "The share URL is not written to GITHUB_OUTPUT: it is not an absolute http or https URL";
   const Case cases[] = {
-      {"a share URL", "", 0, std::string("share_url=") + FakeReleaseService::kShareUrl + "\n"},
-      {"no share URL", R"({"data":{}})", 0, "share_url=\n"},
+      {"a share URL", "", 0, std::string("share_url=") + FakeReleaseService::kShareUrl + "\n", ""},
+      {"no share URL", R"({"data":{}})", 0, "share_url=\n", "Uploading builds/app.apk..."},
       {"a share URL that would set another output", R"({"url":"https://s/1\nother=forged"})", 0,
-       "share_url=https://s/1\\nother=forged\n"},
+       "share_url=https://s/1%0Aother=forged\n", ""},
       {"a share URL that a later step's echo would make a command", R"({"url":"https://s/1##[set-output name=x;]y"})",
-       0, "share_url=https://s/1#\\x23[set-output name=x;]y\n"},
-      {"a failed upload", "not json", 1, ""},
+       0, "share_url=https://s/1#%23[set-output%20name=x;]y\n", ""},
+      {"a share URL that other runners would read as a command", R"({"url":"https://s/1##teamcity[x]"})", 0,
+       "share_url=https://s/1#%23teamcity[x]\n", ""},
+      {"a share URL that a later step's script would run",
+       R"json({"url":"https://share.example/s/abc\"; touch /tmp/x; echo \"$(touch /tmp/y)"})json", 0,
+       "share_url=https://share.example/s/abc%22;%20touch%20/tmp/x;%20echo%20%22%24(touch%20/tmp/y)\n", ""},
+      {"a share URL that is no web address", R"json({"url":"$(touch /tmp/x)"})json", 0, "", notWritten},
+      {"a failed upload", "not json", 1, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +222,12 @@ TEST_F(HeadlessTest, ACompleteUploadHandsItsShareUrlToLaterCiSteps) {
     ProgramResult r = run(service.baseUrl(), {"builds/app.apk"}, {{"GITHUB_OUTPUT", outputFile}});
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(readFile(outputFile), "earlier=1\n" + c.appended);
+    const auto log = logMessages(r.err);
+    if (c.status == 0) {
+      ASSERT_GE(log.size(), 2u) << r.err;
+      EXPECT_TRUE(c.said.empty() ? log[log.size() - 2].starts_with("Shareable URL: ") : log[log.size() - 2] == c.said)
+          << r.err;
+    }
   }
 
   FakeReleaseService service;
@@ -413,6 +428,36 @@ TEST_F(HeadlessTest, SignedUrlCredentialsStayOutOfErrorTexts) {
   EXPECT_EQ(logMessages(r.err).back().substr(0, prefix.size()), prefix);
   EXPECT_EQ(r.err.find("s3cr3t"), std::string::npos);
   EXPECT_EQ(r.err.find("pw@"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, ASignedUrlThatCarriesTheKeyIsRefusedBeforeAnyByteLeaves) {
+  std::string percentEncoded;
+  for (const unsigned char c : kKey) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    percentEncoded += {'%', kHex[c >> 4], kHex[c & 15]};
+  }
+  struct Case {
+    std::string name, where;  // the part of the address after the origin
+  };
+  const Case cases[] = {
+      {"in the query", "/upload/x?X-Token=" + kKey + "&X-Expires=600"},
+      {"percent-encoded in the query", "/upload/x?X-Token=" + percentEncoded},
+      {"in the path", "/upload/" + kKey + "/x"},
+      {"as user info", "/upload/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReleaseService service;
+    const std::string origin = c.name == "as user info"
+                                   ? "http://u:" + kKey + "@127.0.0.1:" + std::to_string(service.port())
+                                   : service.origin();
+    service.signUploadsTo(origin + c.where);
+    ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(logMessages(r.err).back(),
+              "Upload failed: upload to signed URL failed: the signed URL carries the API key");
+    EXPECT_EQ(service.requests().size(), 2u) << "no upload request, no release";
+  }
 }
 
 TEST_F(HeadlessTest, SignedUrlOfAnotherSchemeTouchesNoLocalFile) {

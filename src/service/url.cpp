@@ -12,6 +12,12 @@ namespace {
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
+/// Whether `b` must not stand raw in an address pasted into a script.
+bool needsEncodingToPaste(unsigned char b) {
+  return b <= 0x20 || b >= 0x7f ||
+         std::string_view("\"'`$\\<>^{|}").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
 }  // namespace
 
 Status checkUrl(const std::string& url, std::string_view secret) {
@@ -39,6 +45,31 @@ std::string schemeOf(const std::string& url) {
     if (!ok) return "";
   }
   return support::asciiLowercase(url.substr(0, colon));
+}
+
+std::optional<std::string> urlSafeToPaste(std::string_view url) {
+  const std::string scheme = schemeOf(std::string(url));
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  const std::string_view rest = url.substr(scheme.size() + 1);
+  if (!rest.starts_with("//") || rest.size() == 2 || std::string_view("/?#").find(rest[2]) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  bool inFragment = false;
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto b = static_cast<unsigned char>(url[i]);
+    const bool startsEscape = b == '%' && i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2]);
+    const bool secondHash = b == '#' && inFragment;
+    inFragment = inFragment || b == '#';
+    if (needsEncodingToPaste(b) || (b == '%' && !startsEscape) || secondHash) {
+      out += {'%', kHexDigits[b >> 4], kHexDigits[b & 15]};
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
 }
 
 std::string redactUrl(const std::string& url) {
