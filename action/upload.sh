@@ -27,6 +27,14 @@ markdown_text() {
   printf '%s' "$1" | LC_ALL=C tr '\001-\037\177' '?' | LC_ALL=C sed -e 's/[[:punct:]]/\\&/g'
 }
 
+# pasteable_url TEXT: whether TEXT is an http or https address made only of
+# the characters an address holds raw and a shell or YAML takes as they are,
+# as drovix hands it on: later steps paste it into scripts.
+pasteable_url() {
+  case $1 in http://?* | https://?*) ;; *) return 1 ;; esac
+  [ "$(printf '%s' "$1" | LC_ALL=C tr -d 'A-Za-z0-9._~:/?#@!&()*+,;=%\133\135-'; echo .)" = . ]
+}
+
 # summary LINE...: appends the lines to the job's summary, where there is one.
 summary() {
   [ -n "${GITHUB_STEP_SUMMARY:-}" ] || return 0
@@ -122,7 +130,9 @@ if [ "$status" -ne 0 ]; then
 fi
 
 share_url=$(sed -n 's/^share_url=//p' "$work/output" 2>/dev/null | tail -n 1)
-if [ -n "$share_url" ] && [ -n "${GITHUB_OUTPUT:-}" ]; then
+if [ -n "$share_url" ] && ! pasteable_url "$share_url"; then
+  echo "The share URL is not handed on as share-url: it is not an http or https address that a script can hold"
+elif [ -n "$share_url" ] && [ -n "${GITHUB_OUTPUT:-}" ]; then
   printf 'share_url=%s\n' "$share_url" >>"$GITHUB_OUTPUT"
 fi
 case $share_url in

@@ -517,7 +517,12 @@ done
 expect_line "$job/hostile-1.log" "::error title=drovix::Upload failed: 100%250A done%0D::error::forged"
 [ "$(tail -n 1 "$job/hostile-1.log")" = "::error title=drovix::Upload failed: 100%250A done%0D::error::forged" ] ||
   fail "the step's error is not its last line: $(cat "$job/hostile-1.log")"
-expect_line "$job/hostile-0.output" "share_url=https://evil.example/a)b<img src=x>"
+# Nor is such a URL handed on to later steps, whose scripts may paste it.
+if grep -q '^share_url=' "$job/hostile-0.output" 2>/dev/null; then
+  fail "a share URL that a script could not hold was handed on: $(cat "$job/hostile-0.output")"
+fi
+expect_line "$job/hostile-0.log" \
+  "The share URL is not handed on as share-url: it is not an http or https address that a script can hold"
 expect_line "$GITHUB_STEP_SUMMARY" "Upload failed\: 100\%0A done\?\:\:error\:\:forged"
 expect_line "$GITHUB_STEP_SUMMARY" \
   "- Share URL: [https\:\/\/evil\.example\/a\)b\<img src\=x\>](<https\:\/\/evil\.example\/a\)b\<img src\=x\>>)"
