@@ -720,7 +720,9 @@ TEST_F(FaultsTest, BuildFileChangedBetweenCheckAndUpload) {
       EXPECT_EQ(r.status, 1);
       const std::string putPrefix = "Upload failed: upload to signed URL failed: Put \"" + uploadUrl + "\": ";
       EXPECT_TRUE(startsWith(lastLog(r), (c.duringThePut ? putPrefix : "") + c.lastLog)) << r.err;
-      if (!c.duringThePut) EXPECT_EQ(service.requests().size(), c.requests) << "nothing is sent after the key check";
+      if (!c.duringThePut) {
+        EXPECT_EQ(service.requests().size(), c.requests) << "nothing is sent after the key check";
+      }
     }
     fs::remove_all("builds/app.apk");
   }
