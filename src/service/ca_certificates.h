@@ -1,13 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/result.h"
 
 namespace drovix {
 
-/// Where TLS takes the certificates it trusts from: a bundle file or a
-/// directory of certificates named by their subject hash, never both.
+/// Where TLS takes the certificates it trusts from: a bundle file, a
+/// directory of certificates named by their subject hash, or both; empty
+/// for neither.
 struct CaCertificates {
   std::string file;
   std::string directory;
@@ -17,9 +19,9 @@ struct CaCertificates {
 /// own), where the common Linux distribution families keep theirs: the first
 /// bundle file that can be read and is not empty, in the order below, or
 /// else the first directory that holds a certificate under a hashed name
-/// (as OpenSSL looks certificates up there). Fails when there is none, with
-/// one line that names every place looked in and the variables that set
-/// trust instead.
+/// (as OpenSSL looks certificates up there); never both. Fails when there is
+/// none, with one line that names every place looked in and the variables
+/// that set trust instead.
 ///
 /// Bundles: /etc/ssl/certs/ca-certificates.crt (Debian, Ubuntu, Alpine,
 /// Arch, Gentoo), /etc/pki/tls/certs/ca-bundle.crt (Fedora, RHEL),
@@ -28,5 +30,12 @@ struct CaCertificates {
 /// /etc/ssl/cert.pem (Alpine, and the BSDs and macOS). Directories:
 /// /etc/ssl/certs, /etc/pki/tls/certs.
 Result<CaCertificates> findCaCertificates(const std::string& root = "");
+
+/// The root under which this executable finds CA certificates when neither
+/// SSL_CERT_FILE nor SSL_CERT_DIR is set ("" for the system's own), or
+/// nothing when it leaves that to libcurl's default. The build decides
+/// (DROVIX_FIND_CA_CERTIFICATES, ca_certificates_root.cpp); a test build
+/// brings a definition of its own.
+std::optional<std::string> caCertificatesRoot();
 
 }  // namespace drovix
