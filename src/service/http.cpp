@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "service/ca_certificates.h"
 #include "service/easy_handles.h"
 #include "service/secret_redaction.h"
 #include "service/sockets.h"
@@ -33,6 +34,12 @@ std::string methodWord(const std::string& method) {
   std::string word = method;
   for (size_t i = 1; i < word.size(); ++i) word[i] = support::asciiLower(word[i]);
   return word;
+}
+
+/// A variable's value, or empty when it is unset.
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
 }
 
 bool validHeaderValue(const std::string& value) {
@@ -340,6 +347,9 @@ struct HttpClient::Impl {
   /// Sets the handle up for `request`, its answer collected in `t`; false
   /// when libcurl refused the protocol limit.
   bool configure(const HttpRequest& request, Transfer& t, char* errorText);
+  /// Sets the certificates TLS trusts; fails an https request for which
+  /// there are none. Verification itself is never turned off.
+  Status trustCertificates(const HttpRequest& request) const;
   /// Streams the request's file, or sends its body held in memory.
   void configureBody(const HttpRequest& request, Transfer& t) const;
   /// What the finished transfer comes to: the accepted answer, or the error
@@ -372,6 +382,9 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request, const Expec
   if (const auto why = Impl::unusable(request)) return impl_->noAnswer(request, expected, *why);
   curl_easy_reset(impl_->handle);  // keeps the share and the loaded trusted certificates
   if (impl_->stop.stopRequested()) return impl_->noAnswer(request, expected, "stopped");
+  if (Status trusted = impl_->trustCertificates(request); !trusted.ok()) {
+    return impl_->noAnswer(request, expected, trusted.error().message());
+  }
   Transfer t;
   t.handle = impl_->handle;
   t.expected = &expected;
@@ -441,17 +454,34 @@ bool HttpClient::Impl::configure(const HttpRequest& request, Transfer& t, char* 
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::xferinfo);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  // Where OpenSSL-based tools look for trusted certificates. Without
-  // SSL_CERT_DIR, no directory: libcurl keeps the certificates it loaded
-  // only when they come from a file alone, and otherwise loads the whole
-  // bundle again for each connection. Where libcurl has a default
-  // directory as well as a bundle (Debian, Ubuntu), both hold the system's
-  // same certificates.
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(h, CURLOPT_CAINFO, file);
-  const char* dir = std::getenv("SSL_CERT_DIR");
-  curl_easy_setopt(h, CURLOPT_CAPATH, dir && *dir ? dir : nullptr);
   configureBody(request, t);
   return true;
+}
+
+Status HttpClient::Impl::trustCertificates(const HttpRequest& request) const {
+  // Where OpenSSL-based tools look for trusted certificates, when either is
+  // set; otherwise where this build finds them, if it does.
+  CaCertificates trusted{environmentValue("SSL_CERT_FILE"), environmentValue("SSL_CERT_DIR")};
+  const std::optional<std::string> root = caCertificatesRoot();
+  if (trusted.file.empty() && trusted.directory.empty() && root) {
+    Result<CaCertificates> found = findCaCertificates(*root);
+    // A request in plain HTTP goes on; one that a redirect sends on to https
+    // then trusts nothing, and fails there.
+    if (!found.ok() && schemeOf(request.url_) == "https") return std::move(found).error();
+    if (found.ok()) trusted = std::move(*found);
+  }
+  // Without a file named, a build that finds its own keeps none of libcurl's
+  // default bundle; any other keeps it.
+  if (!trusted.file.empty() || root) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, trusted.file.empty() ? nullptr : trusted.file.c_str());
+  }
+  // Without a directory named, none: libcurl keeps the certificates it
+  // loaded only when they come from a file alone, and otherwise loads the
+  // whole bundle again for each connection. Where libcurl has a default
+  // directory as well as a bundle (Debian, Ubuntu), both hold the system's
+  // same certificates.
+  curl_easy_setopt(handle, CURLOPT_CAPATH, trusted.directory.empty() ? nullptr : trusted.directory.c_str());
+  return {};
 }
 
 void HttpClient::Impl::configureBody(const HttpRequest& request, Transfer& t) const {
