@@ -348,6 +348,22 @@ TEST_F(ScreenTest, AHugeClipboardFillsTheFieldToItsLimitWithoutWaitingForTheRead
   EXPECT_EQ(s->waitForExit(), 1);
 }
 
+TEST_F(ScreenTest, ArrowHomeEndAndDeleteEditTheField) {
+  auto s = start(nowhere_.url(kBase));
+  s->type("bd");
+  s->press("Left");
+  s->type("c");
+  s->press("Home");
+  s->type("_a");
+  s->press("End");
+  s->type("e");
+  s->press("Home");
+  s->press("DC");
+  EXPECT_TRUE(s->waitFor("> abcde")) << s->screen();
+  s->press("Escape");
+  EXPECT_EQ(s->waitForExit(), 1);
+}
+
 TEST_F(ScreenTest, EscapeAtThePromptQuitsWithStatusOne) {
   auto s = start(nowhere_.url(kBase));
   s->press("Escape");
