@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,16 @@ class ScreenTest : public HeadlessFixture {
     });
     service.signUploadsTo(peer->url("/up"));
     return peer;
+  }
+
+  /// The screen, with a "pbpaste" first on PATH that runs the shell script
+  /// `script` for Ctrl+V.
+  std::unique_ptr<TmuxSession> startWithClipboard(const std::string& script) {
+    const std::filesystem::path bin = dir_.path() / "bin";
+    std::filesystem::create_directories(bin);
+    writeFile(bin / "pbpaste", "#!/bin/sh\n" + script + "\n");
+    std::filesystem::permissions(bin / "pbpaste", std::filesystem::perms::owner_all);
+    return start(nowhere_.url(kBase), {}, {{"PATH", bin.string() + ":/usr/bin:/bin"}});
   }
 
   /// After the end: nothing written may hold the key.
@@ -306,6 +317,51 @@ TEST_F(ScreenTest, QuitDuringAnUploadClosesItsConnectionMakesNoReleaseAndRestore
   RecordProperty("connection_closed_ms_after_the_key", std::to_string(ms(closedAt - pressed)));
   std::cout << "connection closed " << ms(closedAt - pressed) << " ms after the key (tmux took " << ms(sent - pressed)
             << " ms to send it), " << bodyBytes << " body bytes sent\n";
+}
+
+TEST_F(ScreenTest, TheClipboardReaderRunsWithTheEnvironmentButWithoutTheKey) {
+  const std::string envFile = (dir_.path() / "reader-env").string();
+  auto s = startWithClipboard("env > '" + envFile + "'; printf builds/app.apk");
+  s->press("C-v");
+  ASSERT_TRUE(s->waitFor("> builds/app.apk")) << s->screen();
+  const std::string env = readFile(envFile);
+  EXPECT_EQ(env.find("DROVIX_API_KEY"), std::string::npos) << env;
+  EXPECT_EQ(env.find(kKey), std::string::npos) << env;
+  EXPECT_NE(env.find("\nPATH=" + (dir_.path() / "bin").string() + ":"), std::string::npos) << env;
+  EXPECT_NE(env.find("\nTERM=xterm-256color\n"), std::string::npos) << env;
+  s->press("Escape");
+  EXPECT_EQ(s->waitForExit(), 1);
+}
+
+TEST_F(ScreenTest, AHugeClipboardFillsTheFieldToItsLimitWithoutWaitingForTheReader) {
+  // 100 MB, and then a reader that never ends.
+  auto s = startWithClipboard("head -c 100000000 /dev/zero | tr '\\0' a; exec sleep 1000");
+  s->press("C-v");
+  // The field's last 50 characters, the cursor after them.
+  ASSERT_TRUE(s->waitFor("> " + std::string(50, 'a') + "\n")) << s->screen();
+  // The field is full: typed characters go in only where one was erased.
+  s->type("bc");
+  s->press("BSpace");
+  s->type("d");
+  ASSERT_TRUE(s->waitFor("> " + std::string(49, 'a') + "d\n")) << s->screen();
+  s->press("Escape");
+  EXPECT_EQ(s->waitForExit(), 1);
+}
+
+TEST_F(ScreenTest, ArrowHomeEndAndDeleteEditTheField) {
+  auto s = start(nowhere_.url(kBase));
+  s->type("bd");
+  s->press("Left");
+  s->type("c");
+  s->press("Home");
+  s->type("_a");
+  s->press("End");
+  s->type("e");
+  s->press("Home");
+  s->press("DC");
+  EXPECT_TRUE(s->waitFor("> abcde")) << s->screen();
+  s->press("Escape");
+  EXPECT_EQ(s->waitForExit(), 1);
 }
 
 TEST_F(ScreenTest, EscapeAtThePromptQuitsWithStatusOne) {

@@ -9,6 +9,8 @@ namespace {
 /// The longest path the field takes, in characters, and the cells it shows.
 constexpr int kPathCharLimit = 100;
 constexpr int kPathFieldWidth = 50;
+/// Where the entry point finds the key; the clipboard's reader is started without it.
+constexpr const char* kApiKeyVariable = "DROVIX_API_KEY";
 
 }  // namespace
 
@@ -17,7 +19,8 @@ UploadScreen makeUploadScreen(const std::string& apiKey, const std::string& path
   screen.stylesDepth = depths.styles;
   screen.field.setCharLimit(kPathCharLimit)
       .setWidth(kPathFieldWidth)
-      .setPlaceholder("Press Enter to enter file path...");
+      .setPlaceholder("Press Enter to enter file path...")
+      .setClipboardHiddenVariables({kApiKeyVariable});
   (void)screen.field.focus();  // shows the cursor; init starts its blinking
   screen.apiKey = apiKey;
   screen.filePath = path;

@@ -112,17 +112,18 @@ struct Parsed {
   bool pasteStart = false;
 };
 
-/// A CSI sequence at `pos` (ESC '[' ...).
-Parsed parseCsi(std::string_view buf, size_t pos) {
+/// A CSI sequence at `pos` (ESC '[' ...). With `complete`, no more bytes
+/// come after `buf`: what it starts is taken as it stands.
+Parsed parseCsi(std::string_view buf, size_t pos, bool complete) {
+  const Parsed notASequence{pos + 2, KeyMsg::typed("[", kAlt)};  // Alt+[, then the bytes after it
   size_t i = pos + 2;
-  if (i == buf.size()) return {i, KeyMsg::typed("[", kAlt)};  // Alt+[ typed alone
   while (i < buf.size()) {
     const auto b = static_cast<unsigned char>(buf[i]);
     if (b >= 0x40 && b <= 0x7e) break;
-    if (b < 0x20 || b > 0x3f) return {pos + 2, KeyMsg::typed("[", kAlt)};  // not a sequence after all
+    if (b < 0x20 || b > 0x3f) return notASequence;
     ++i;
   }
-  if (i == buf.size()) return {};
+  if (i == buf.size()) return complete ? notASequence : Parsed{};
   const char final = buf[i];
   const std::string_view params = buf.substr(pos + 2, i - pos - 2);
   Parsed p{i + 1, std::nullopt};
@@ -146,14 +147,13 @@ Parsed parseCsi(std::string_view buf, size_t pos) {
 }
 
 /// An SS3 sequence at `pos` (ESC 'O' ...), sent in application cursor mode.
-Parsed parseSs3(std::string_view buf, size_t pos) {
+Parsed parseSs3(std::string_view buf, size_t pos, bool complete) {
   size_t i = pos + 2;
-  if (i == buf.size()) return {i, KeyMsg::typed("O", kAlt)};  // Alt+O typed alone
   int modifier = 0;
   while (i < buf.size() && buf[i] >= '0' && buf[i] <= '9' && modifier < kMaxModifier) {
     modifier = modifier * 10 + (buf[i++] - '0');
   }
-  if (i == buf.size()) return {};
+  if (i == buf.size()) return complete ? Parsed{pos + 2, KeyMsg::typed("O", kAlt)} : Parsed{};  // Alt+O
   const char final = buf[i];
   Parsed p{i + 1, std::nullopt};
   if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl+arrow
@@ -168,35 +168,38 @@ Parsed parseSs3(std::string_view buf, size_t pos) {
 
 /// One key that is not an escape sequence at `pos`: a control byte or a
 /// character.
-Parsed parsePlain(std::string_view buf, size_t pos, bool alt) {
+Parsed parsePlain(std::string_view buf, size_t pos, bool alt, bool complete) {
   const auto b = static_cast<unsigned char>(buf[pos]);
   if (isControl(b)) return {pos + 1, KeyMsg::special(controlKey(b), altIf(alt))};
   // A character cut by the end of what has been read waits for its rest;
   // bytes that can never make one are replaced now.
-  if (support::utf8::endsMidCharacter(buf, pos)) return {};
+  if (!complete && support::utf8::endsMidCharacter(buf, pos)) return {};
   size_t next = pos;
   std::string text;
   support::utf8::append(text, support::utf8::decodeReplacingInvalid(buf, next));
   return {next, KeyMsg::typed(std::move(text), altIf(alt))};
 }
 
-/// Whatever starts with the escape byte at `pos`.
-Parsed parseEscape(std::string_view buf, size_t pos) {
-  if (pos + 1 == buf.size()) return {pos + 1, KeyMsg::special(KeyKind::kEsc)};
+/// Whatever starts with the escape byte at `pos`. An escape byte that ends
+/// `buf` may start a key whose rest is still on its way; only `complete`
+/// makes it the Escape key.
+Parsed parseEscape(std::string_view buf, size_t pos, bool complete) {
+  if (pos + 1 == buf.size()) return complete ? Parsed{pos + 1, KeyMsg::special(KeyKind::kEsc)} : Parsed{};
   const char next = buf[pos + 1];
-  if (next == '[') return parseCsi(buf, pos);
-  if (next == 'O') return parseSs3(buf, pos);
+  if (next == '[') return parseCsi(buf, pos, complete);
+  if (next == 'O') return parseSs3(buf, pos, complete);
   if (next == kEsc) {
     // Alt with a key that itself starts with ESC: Alt+Esc, or Alt+arrow on
     // terminals that prefix the whole sequence.
+    if (pos + 2 == buf.size() && !complete) return {};
     if (pos + 2 < buf.size() && (buf[pos + 2] == '[' || buf[pos + 2] == 'O')) {
-      Parsed inner = parseEscape(buf, pos + 1);
+      Parsed inner = parseEscape(buf, pos + 1, complete);
       if (inner.key) inner.key->modifiers |= kAlt;
       return inner;
     }
     return {pos + 2, KeyMsg::special(KeyKind::kEsc, kAlt)};
   }
-  return parsePlain(buf, pos + 1, true);
+  return parsePlain(buf, pos + 1, true, complete);
 }
 
 }  // namespace
@@ -205,10 +208,21 @@ std::vector<KeyMsg> InputParser::feed(std::string_view chunk) {
   std::string buf = std::move(pending_);
   pending_.clear();
   buf.append(chunk);
+  return parse(buf, false);
+}
+
+std::vector<KeyMsg> InputParser::flush() {
+  if (!holdsIncompleteKey()) return {};
+  const std::string buf = std::move(pending_);
+  pending_.clear();
+  return parse(buf, true);
+}
+
+std::vector<KeyMsg> InputParser::parse(std::string_view buf, bool complete) {
   std::vector<KeyMsg> out;
   size_t pos = 0;
   while (pos < buf.size()) {
-    const size_t next = inPaste_ ? parsePaste(buf, pos, out) : parseOne(buf, pos, out);
+    const size_t next = inPaste_ ? parsePaste(buf, pos, out) : parseOne(buf, pos, complete, out);
     if (next == kNeedMore) {
       pending_ = buf.substr(pos);
       break;
@@ -218,8 +232,8 @@ std::vector<KeyMsg> InputParser::feed(std::string_view chunk) {
   return out;
 }
 
-size_t InputParser::parseOne(std::string_view buf, size_t pos, std::vector<KeyMsg>& out) {
-  const Parsed p = buf[pos] == kEsc ? parseEscape(buf, pos) : parsePlain(buf, pos, false);
+size_t InputParser::parseOne(std::string_view buf, size_t pos, bool complete, std::vector<KeyMsg>& out) {
+  const Parsed p = buf[pos] == kEsc ? parseEscape(buf, pos, complete) : parsePlain(buf, pos, false, complete);
   if (p.next == kNeedMore) return kNeedMore;
   if (p.pasteStart) {
     inPaste_ = true;

@@ -1,5 +1,7 @@
 // Arbitrary terminal bytes, however the reads cut them, give the same
-// well-formed key messages; a bracketed paste gives back its text.
+// well-formed key messages, once the wait for a key's rest has run out after
+// the last read; a bracketed paste gives back its text. A wait that runs out
+// after any read gives well-formed keys too.
 //
 // Input: one byte that seeds the chunk sizes of one of the readings, then the
 // bytes the terminal sends.
@@ -59,34 +61,42 @@ void checkKey(const tui::KeyMsg& key) {
   }
 }
 
+/// Whether the wait for a key's rest runs out after every read, or only
+/// after the last.
+enum class Wait { kAfterEachRead, kAfterTheLast };
+
+/// Hands the keys of `from` to `keys`, checking each.
+void take(std::vector<tui::KeyMsg>&& from, std::vector<tui::KeyMsg>& keys) {
+  for (auto& key : from) {
+    checkKey(key);
+    keys.push_back(std::move(key));
+  }
+}
+
 /// The keys of `chunks` fed in turn to a fresh parser, each key checked.
-std::vector<tui::KeyMsg> parse(const std::vector<std::string_view>& chunks) {
+/// The wait runs out only where the parser holds an incomplete key: with
+/// none held, the end of the wait must give nothing.
+std::vector<tui::KeyMsg> parse(const std::vector<std::string_view>& chunks, Wait wait = Wait::kAfterTheLast) {
   tui::InputParser parser;
   std::vector<tui::KeyMsg> keys;
-  for (auto chunk : chunks) {
-    for (auto& key : parser.feed(chunk)) {
-      checkKey(key);
-      keys.push_back(std::move(key));
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    take(parser.feed(chunks[i]), keys);
+    if (!parser.holdsIncompleteKey()) {
+      if (!parser.flush().empty()) std::abort();
+    } else if (wait == Wait::kAfterEachRead || i + 1 == chunks.size()) {
+      take(parser.flush(), keys);
+      if (parser.holdsIncompleteKey()) std::abort();
     }
   }
   return keys;
 }
 
-/// Whether a read may end at `pos` without changing the keys. An escape byte
-/// within the last two bytes of a read may be the Escape key (or Alt+[ or
-/// Alt+O) typed alone, so the parser rightly decides it there and then.
-bool splittable(std::string_view bytes, size_t pos) {
-  return bytes[pos - 1] != '\x1b' && (pos < 2 || bytes[pos - 2] != '\x1b');
-}
-
-/// `bytes` cut into reads after `sizes` bytes in turn (repeating), each cut
-/// moved on to the next place where a read may end.
+/// `bytes` cut into reads after `sizes` bytes in turn (repeating).
 std::vector<std::string_view> chunked(std::string_view bytes, const std::vector<size_t>& sizes) {
   std::vector<std::string_view> chunks;
   size_t start = 0;
   for (size_t i = 0; start < bytes.size(); ++i) {
-    size_t end = std::min(start + sizes[i % sizes.size()], bytes.size());
-    while (end < bytes.size() && !splittable(bytes, end)) ++end;
+    const size_t end = std::min(start + sizes[i % sizes.size()], bytes.size());
     chunks.push_back(bytes.substr(start, end - start));
     start = end;
   }
@@ -100,11 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const std::vector<tui::KeyMsg> whole = parse({bytes});
-  // Byte by byte wherever that is allowed, then in reads of 1 to 16 bytes.
+  // Byte by byte, then in reads of 1 to 16 bytes.
   if (whole != parse(chunked(bytes, {1}))) std::abort();
   std::vector<size_t> sizes;
   for (unsigned seed = data[0], i = 0; i < 7; ++i, seed = seed * 37 + 11) sizes.push_back(1 + seed % 16);
   if (whole != parse(chunked(bytes, sizes))) std::abort();
+  // Reads too slow for the wait: the keys may differ, but are well-formed.
+  (void)parse(chunked(bytes, sizes), Wait::kAfterEachRead);
 
   // The same bytes pasted come back as one paste of that text.
   if (bytes.find(kPasteEnd) != std::string_view::npos) return 0;

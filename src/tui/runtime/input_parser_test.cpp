@@ -21,12 +21,16 @@ std::string describe(const KeyMsg& k) {
   return s;
 }
 
+/// In a case's chunks: the wait for the rest of a key ran out there (a
+/// read never gives nothing).
+const std::string kWaitOver;
+
 struct Case {
   /// Also what GoogleTest lists as the case's value: no square bracket or
   /// semicolon, which CMake before 3.23 reads as list syntax in that listing,
   /// so that ctest cannot read the test list.
   const char* name;
-  std::vector<std::string> chunks;  ///< as separate reads
+  std::vector<std::string> chunks;  ///< as separate reads, or kWaitOver
   std::vector<std::string> keys;
 };
 
@@ -38,6 +42,8 @@ const Case kCases[] = {
     {"space is a character", {" "}, {"runes ' '"}},
     {"multi-byte characters", {"é漢🎉"}, {"runes 'é'", "runes '漢'", "runes '🎉'"}},
     {"a character cut by the read is joined", {"\xe6\xbc", "\xa2x"}, {"runes '漢'", "runes 'x'"}},
+    {"a cut character whose rest never came", {"\xe6\xbc", kWaitOver, "x"},
+     {"runes '\xef\xbf\xbd'", "runes '\xef\xbf\xbd'", "runes 'x'"}},
     {"an invalid byte becomes U+FFFD", {"\xff" "a"}, {"runes '\xef\xbf\xbd'", "runes 'a'"}},
 
     // Control bytes.
@@ -51,15 +57,31 @@ const Case kCases[] = {
     {"ctrl+w ctrl+k ctrl+u ctrl+v", {"\x17\x0b\x15\x16"}, {"ctrl+w", "ctrl+k", "ctrl+u", "ctrl+v"}},
 
     // Escape.
-    {"a lone escape at the end of a read is esc", {"\x1b"}, {"esc"}},
-    {"escape escape is alt+esc", {"\x1b\x1b"}, {"esc +alt"}},
+    {"a lone escape is esc once the wait is over", {"\x1b", kWaitOver}, {"esc"}},
+    {"bytes after the wait are keys of their own", {"\x1b", kWaitOver, "[D"}, {"esc", "runes '['", "runes 'D'"}},
+    {"the wait is over with nothing held", {"a", kWaitOver, "b"}, {"runes 'a'", "runes 'b'"}},
+    {"escape escape is alt+esc", {"\x1b\x1b", kWaitOver}, {"esc +alt"}},
+    {"escape escape then more is alt+esc", {"\x1b\x1b" "x"}, {"esc +alt", "runes 'x'"}},
     {"alt+letter", {"\x1b" "f"}, {"runes 'f' +alt"}},
     {"alt+multi-byte character", {"\x1b" "é"}, {"runes 'é' +alt"}},
     {"alt+backspace", {"\x1b\x7f"}, {"backspace +alt"}},
     {"alt+enter is enter with alt", {"\x1b\r"}, {"enter +alt"}},
+    {"enter read within the wait after escape is alt+enter", {"\x1b", "\r"}, {"enter +alt"}},
     {"alt+ctrl+c keeps the type", {"\x1b\x03"}, {"ctrl+c +alt"}},
-    {"alt+left bracket typed alone", {"\x1b["}, {"runes '[' +alt"}},
-    {"alt+O typed alone", {"\x1bO"}, {"runes 'O' +alt"}},
+    {"alt+left bracket typed alone", {"\x1b[", kWaitOver}, {"runes '[' +alt"}},
+    {"alt+O typed alone", {"\x1bO", kWaitOver}, {"runes 'O' +alt"}},
+
+    // Keys cut by the read after their escape byte.
+    {"escape then the rest of an arrow", {"\x1b", "[D"}, {"left"}},
+    {"escape bracket then the rest of an arrow", {"\x1b[", "D"}, {"left"}},
+    {"escape then the rest of an ss3 arrow", {"\x1b", "OD"}, {"left"}},
+    {"escape then the rest of home end delete", {"\x1b", "[H\x1b", "[F\x1b", "[3~"}, {"home", "end", "delete"}},
+    {"escape escape then the rest of alt+arrow", {"\x1b\x1b", "[D"}, {"left +alt"}},
+    {"escape then the letter of alt+letter", {"\x1b", "f"}, {"runes 'f' +alt"}},
+    {"escape then the rest of a paste start", {"\x1b", "[200~ab\x1b[201~"}, {"runes 'ab' +paste"}},
+    {"a cut sequence whose rest never came", {"\x1b[1", kWaitOver, "x"},
+     {"runes '[' +alt", "runes '1'", "runes 'x'"}},
+    {"a cut ss3 sequence whose rest never came", {"\x1bO5", kWaitOver}, {"runes 'O' +alt", "runes '5'"}},
 
     // CSI.
     {"arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {"up", "down", "right", "left"}},
@@ -98,6 +120,8 @@ const Case kCases[] = {
     {"a paste of marker-like text", {"\x1b[200~\x1b[2x", "\x1b[201~"}, {"runes '\x1b[2x' +paste"}},
     {"an empty paste gives no key", {"\x1b[200~\x1b[201~"}, {}},
     {"invalid UTF-8 in a paste", {"\x1b[200~a\xffz\x1b[201~"}, {"runes 'a\xef\xbf\xbdz' +paste"}},
+    {"a paste is no key to wait for", {"\x1b[200~a\x1b", kWaitOver, "b\x1b[2", kWaitOver, "01~"},
+     {"runes 'a\x1b" "b' +paste"}},
 };
 // clang-format on
 
@@ -111,9 +135,10 @@ TEST_P(InputParserTest, BytesGiveKeys) {
   for (const std::string& chunk : GetParam().chunks) {
     // Escapes end where a literal ends: "\xff" "a" is two bytes, and stays on one line.
     // clang-format off
-    for (const KeyMsg& k : parser.feed(chunk)) got.push_back(describe(k));
+    for (const KeyMsg& k : chunk == kWaitOver ? parser.flush() : parser.feed(chunk)) got.push_back(describe(k));
   }
   EXPECT_EQ(got, GetParam().keys);
+  EXPECT_FALSE(parser.holdsIncompleteKey());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InputParserTest, ::testing::ValuesIn(kCases),
@@ -123,10 +148,36 @@ INSTANTIATE_TEST_SUITE_P(Table, InputParserTest, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
+TEST(InputParserWaitTest, HoldsAnIncompleteKeyUntilItsRestOrTheEndOfTheWait) {
+  const struct {
+    const char* bytes;
+    bool holds;
+  } cases[] = {
+      {"\x1b", true},
+      {"\x1b[", true},
+      {"\x1b[1;5", true},
+      {"\x1bO", true},
+      {"\x1b\x1b", true},
+      {"\xe6\xbc", true},
+      {"a\x1b[D", false},
+      {"\x1b[200~a", false},
+      {"\x1b[200~a\x1b[20", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+    InputParser parser;
+    (void)parser.feed(c.bytes);
+    EXPECT_EQ(parser.holdsIncompleteKey(), c.holds);
+    (void)parser.flush();
+    EXPECT_FALSE(parser.holdsIncompleteKey());
+  }
+}
+
 TEST(InputParserNamesTest, KeyNamesMatchTheEditingBindings) {
   InputParser parser;
   std::vector<std::string> names;
   for (const KeyMsg& k : parser.feed("\x1b[1;3C\x1b" "b\x1b\x7f\x1b[3;3~\x1b" "d\x1b\x1b")) names.push_back(k.name());
+  for (const KeyMsg& k : parser.flush()) names.push_back(k.name());
   // clang-format on
   EXPECT_EQ(names, (std::vector<std::string>{"alt+right", "alt+b", "alt+backspace", "alt+delete", "alt+d", "alt+esc"}));
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <variant>
@@ -69,13 +70,20 @@ struct CommandPanicMsg {
   Panic panic;
 };
 
+/// The wait for the rest of a key cut by read number `read` is over.
+struct KeyRestWaitMsg {
+  std::uint64_t read;
+};
+
 class Program {
  public:
-  Program(Model& model, Terminal& terminal, std::shared_ptr<MessageQueue> queue, SignalWatch& signals)
+  Program(Model& model, Terminal& terminal, std::shared_ptr<MessageQueue> queue, SignalWatch& signals,
+          std::chrono::milliseconds keyRestWait)
       : model_(model),
         terminal_(terminal),
         queue_(std::move(queue)),
         signals_(signals),
+        keyRestWait_(keyRestWait),
         // A message that comes after the end is dropped at once by the closed queue.
         runner_([queue = queue_](Msg msg) { queue->send(std::move(msg)); }) {}
 
@@ -90,6 +98,8 @@ class Program {
   void handle(Msg msg);
   void draw();
   void readInput();
+  void handleKeys(const std::vector<KeyMsg>& keys);
+  void endKeyRestWait(std::uint64_t read);
   void handleSignals();
   void suspend();
   void takeMessages();
@@ -102,10 +112,12 @@ class Program {
   Terminal& terminal_;
   const std::shared_ptr<MessageQueue> queue_;
   SignalWatch& signals_;
+  const std::chrono::milliseconds keyRestWait_;
   CommandRunner runner_;
   TimerQueue timers_;
   Renderer renderer_;
   InputParser parser_;
+  std::uint64_t reads_ = 0;  ///< reads of the input so far
   std::string frame_;
   bool dirty_ = false;
   bool inputOpen_ = true;
@@ -267,6 +279,8 @@ void Program::handle(Msg msg) {
   if (auto* panic = std::any_cast<CommandPanicMsg>(&msg)) {
     panic_ = std::move(panic->panic);
     ending_ = Ending::kPanic;
+  } else if (const auto* wait = std::any_cast<KeyRestWaitMsg>(&msg)) {
+    endKeyRestWait(wait->read);
   } else {
     update(msg);
   }
@@ -281,15 +295,34 @@ void Program::readInput() {
     error_ = "program was killed: error reading input: " + support::errnoText(errno);
     return;
   }
+  ++reads_;
   if (n == 0) {  // end of input: no more keys, the program goes on
     inputOpen_ = false;
+    handleKeys(parser_.flush());  // the rest of a cut key will never come
     return;
   }
-  // Keys typed after a quit in the same read are dropped, as later messages are.
-  for (const KeyMsg& key : parser_.feed(std::string_view(buf, static_cast<size_t>(n)))) {
+  handleKeys(parser_.feed(std::string_view(buf, static_cast<size_t>(n))));
+  if (ending_ == Ending::kNone && parser_.holdsIncompleteKey()) {
+    timers_.add(Clock::now() + keyRestWait_, [read = reads_] { return Msg(KeyRestWaitMsg{read}); });
+  }
+}
+
+/// Hands the keys to the model in turn; those after a quit are dropped, as later messages are.
+void Program::handleKeys(const std::vector<KeyMsg>& keys) {
+  for (const KeyMsg& key : keys) {
     if (ending_ != Ending::kNone) return;
     update(key);
   }
+}
+
+/// Takes the key that read number `read` left cut as it stands, unless a
+/// later read came, or bytes wait to be read: a loop late to wake reads
+/// them first, as their key's rest.
+void Program::endKeyRestWait(std::uint64_t read) {
+  if (read != reads_ || !inputOpen_) return;
+  pollfd input = {terminal_.input(), POLLIN, 0};
+  if (poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP))) return;
+  handleKeys(parser_.flush());
 }
 
 void Program::handleSignals() {
@@ -354,7 +387,7 @@ Result<void> run(Model& model, const Options& options) {
   const Result<std::unique_ptr<SignalWatch>> signals = SignalWatch::start();
   if (!signals.ok()) return Error{signals.error()};
   if (Result<void> raw = terminal.enterRawMode(); !raw.ok()) return raw;
-  return Program(model, terminal, *queue, **signals).run();
+  return Program(model, terminal, *queue, **signals, options.keyRestWait).run();
 }
 
 }  // namespace tui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "tui/runtime/command.h"
@@ -20,10 +21,18 @@ class Model {
   virtual std::string view() const = 0;
 };
 
+/// How long a key whose bytes a read cut (over SSH, under load) waits for
+/// its rest before the bytes held are taken as they stand, a lone escape byte
+/// as the Escape key. The bytes of one key are written together, so tens of
+/// milliseconds cover a late second read; a person's Escape still acts at
+/// once to the eye.
+inline constexpr std::chrono::milliseconds kKeyRestWait{50};
+
 /// Where a run reads keys and draws; -1 means the default.
 struct Options {
   int input = -1;   ///< standard input, or /dev/tty when standard input is no terminal
   int output = -1;  ///< standard output
+  std::chrono::milliseconds keyRestWait = kKeyRestWait;
 };
 
 /// Runs `model` on the terminal, drawing inline at the cursor's line, until

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/stop_token.h"
@@ -98,12 +100,13 @@ struct Outcome {
 };
 
 /// Runs `model` on a new 30×5 terminal while `drive` types and waits.
-Outcome runOnTerminal(Recorder& model, const std::function<void(TestTerminal&)>& drive) {
+Outcome runOnTerminal(Recorder& model, const std::function<void(TestTerminal&)>& drive,
+                      std::chrono::milliseconds keyRestWait = kKeyRestWait) {
   TestTerminal term(30, 5);
   const termios before = term.modes();
   Outcome out;
   std::thread runner([&] {
-    const Result<void> ran = run(model, {term.terminal(), term.terminal()});
+    const Result<void> ran = run(model, {term.terminal(), term.terminal(), keyRestWait});
     if (!ran.ok()) out.error = ran.error().message();
   });
   drive(term);
@@ -198,6 +201,43 @@ TEST(ProgramRunTest, KeysReadTogetherWithTheQuittingOneNeverReachUpdate) {
   });
   EXPECT_EQ(out.error, std::nullopt);
   EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key q"}));
+}
+
+TEST(ProgramRunTest, AKeyCutByTheReadIsJoinedWithItsRestReadWithinTheWait) {
+  Recorder model;
+  model.onKey = [](Recorder& m, const KeyMsg& k) -> Cmd {
+    if (k.isTyped("q")) return quit();
+    if (k.kind == KeyKind::kRunes) m.state = k.runes;
+    return {};
+  };
+  runOnTerminal(
+      model,
+      [](TestTerminal& t) {
+        ASSERT_TRUE(t.waitFor("notes: 0"));
+        // A letter and an escape byte in one write come in one read: once the
+        // letter's frame is drawn, the escape byte has been read too.
+        for (const auto& [letter, rest] : {std::pair{"a", "[D"}, {"b", "OC"}, {"c", "[3~"}}) {
+          t.type(std::string(letter) + "\x1b");
+          ASSERT_TRUE(t.waitFor(std::string("state: ") + letter));
+          t.type(rest);
+        }
+        t.type("q");
+      },
+      // A wait no machine outlasts, however slow: the second read always comes within it.
+      std::chrono::hours(1));
+  EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key a", "key left", "key b", "key right",
+                                                   "key c", "key delete", "key q"}));
+}
+
+TEST(ProgramRunTest, ALoneEscapeIsTheEscapeKeyOnceTheWaitIsOver) {
+  Recorder model;
+  model.onKey = [](Recorder&, const KeyMsg& k) { return k.is(KeyKind::kEsc) ? quit() : Cmd{}; };
+  const Outcome out = runOnTerminal(model, [](TestTerminal& t) {
+    ASSERT_TRUE(t.waitFor("notes: 0"));
+    t.type("\x1b");
+  });
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_EQ(model.calls, (std::vector<std::string>{"init", "size 30x5", "key esc"}));
 }
 
 TEST(ProgramRunTest, EndingStopsTheRunningTasksAndWaitsForThemWithoutHandingOnTheirMessages) {

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 
+#include "support/utf8.h"
 #include "test_helpers.h"
 
 namespace tui {
@@ -56,6 +58,40 @@ TEST(ReadClipboardTest, AStopKillsAReaderThatNeverEndsAndWhatItStarted) {
   reading.join();
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().message(), "cannot read the clipboard: sh: killed by signal 9");
+}
+
+TEST(ReadClipboardTest, TakesOutputUpToTheLimitCutAtAWholeCharacterWithoutWaitingForTheReaderToEnd) {
+  // "a", then two-byte characters: the limit falls inside one.
+  const std::string twoMegabytes = "printf a; yes \"\303\251\" | head -c 3000000 | tr -d '\\n'";
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"a reader that ends", twoMegabytes},
+      {"a reader that never ends", twoMegabytes + "; exec sleep 1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<std::string> read = readClipboard({{"sh", "-c", c.script}});
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    EXPECT_EQ(read->size(), kClipboardReadLimit - 1);
+    EXPECT_TRUE(support::utf8::isValid(*read));
+    EXPECT_EQ(read->substr(0, 5), "a\303\251\303\251");
+  }
+}
+
+TEST(ReadClipboardTest, ReadersRunWithoutTheHiddenVariables) {
+  ::setenv("DROVIX_CLIPBOARD_TEST_SECRET", "secret", 1);
+  ::setenv("DROVIX_CLIPBOARD_TEST_SECRET_NOT", "kept", 1);
+  const Result<std::string> read = readClipboard(
+      {{"sh", "-c",
+        "printf '%s %s %s' \"${DROVIX_CLIPBOARD_TEST_SECRET-unset}\" \"$DROVIX_CLIPBOARD_TEST_SECRET_NOT\" "
+        "\"${PATH:+path}\""}},
+      {}, {"DROVIX_CLIPBOARD_TEST_SECRET"});
+  ::unsetenv("DROVIX_CLIPBOARD_TEST_SECRET");
+  ::unsetenv("DROVIX_CLIPBOARD_TEST_SECRET_NOT");
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  EXPECT_EQ(*read, "unset kept path");
 }
 
 TEST(ReadClipboardTest, TriesPbpasteFirst) {

@@ -79,6 +79,11 @@ TextField& TextField::setClipboardReaders(std::vector<ClipboardReader> readers) 
   return *this;
 }
 
+TextField& TextField::setClipboardHiddenVariables(std::vector<std::string> names) {
+  clipboardHiddenVariables_ = std::move(names);
+  return *this;
+}
+
 void TextField::setValue(std::string_view text) {
   value_ = clean(text);
   if (limit_ > 0 && value_.size() > static_cast<size_t>(limit_)) value_.resize(static_cast<size_t>(limit_));
@@ -89,8 +94,8 @@ void TextField::setValue(std::string_view text) {
 std::string TextField::value() const { return encode(value_); }
 
 Cmd TextField::pasteCommand() const {
-  return [readers = clipboardReaders_](const support::StopToken& stop) -> Msg {
-    Result<std::string> read = readClipboard(readers, stop);
+  return [readers = clipboardReaders_, hidden = clipboardHiddenVariables_](const support::StopToken& stop) -> Msg {
+    Result<std::string> read = readClipboard(readers, stop, hidden);
     if (!read.ok()) return PasteErrorMsg{read.error()};
     return PasteMsg{std::move(*read)};
   };

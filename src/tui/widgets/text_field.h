@@ -38,6 +38,9 @@ class TextField {
   TextField& setPlaceholder(std::string_view text);
   /// Programs that read the clipboard for ctrl+v, tried in order.
   TextField& setClipboardReaders(std::vector<ClipboardReader> readers);
+  /// Environment variables the clipboard readers are started without: the
+  /// program's secrets, which they have no use for.
+  TextField& setClipboardHiddenVariables(std::vector<std::string> names);
 
   /// Replaces the value, cleaned and cut to the limit as typed text would be;
   /// the cursor goes to its end (to 0 for an empty text).
@@ -80,6 +83,7 @@ class TextField {
   std::u32string placeholder_;
   Color placeholderColor_ = Color::palette(240);
   std::vector<ClipboardReader> clipboardReaders_;
+  std::vector<std::string> clipboardHiddenVariables_;
   int limit_ = 0;
   int width_ = 0;
 
