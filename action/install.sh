@@ -3,27 +3,35 @@
 # own steps name (the step output drovix=<absolute path>), never one found on
 # PATH, and adds nothing to PATH: a build for a staging host must not become
 # the drovix of a later step or a later use.
-#   install.sh package    the release's .deb for this runner's system, checked
-#                         against the release's SHA256SUMS and installed with
-#                         apt-get: outputs drovix=<path>. Where none is
-#                         published (macOS, a system without a package, a
-#                         base-url) it outputs nothing: a build from source
-#                         follows. A package that is published but fails its
-#                         checksum or its install fails the step.
+#   install.sh release    the release's tarball for this runner's platform,
+#                         checked against the SHA-256 that the action's own
+#                         source lists (action/release.sha256, which the
+#                         release writes into its tagged commit: pinning the
+#                         action pins the bytes it runs), unpacked into a
+#                         directory of this use's own under $RUNNER_TEMP:
+#                         outputs drovix=<path>. Installs nothing else. Where
+#                         the action lists no tarball for this runner (no
+#                         release made from this commit, a platform without
+#                         one, a base-url) it outputs nothing and says why: a
+#                         build from source follows. A listed tarball that
+#                         cannot be downloaded, fails its checksum or does not
+#                         start fails the step.
 #   install.sh cache-key  installs what drovix is built with and outputs the key
 #                         of a build from this source for this system:
 #                         cache-key=<key>
 #   install.sh build      the build the cache step restored into
 #                         $RUNNER_TEMP/drovix/<key> if it starts here, else a
 #                         new build there: outputs drovix=<path>
-# Reads RUNNER_OS, RUNNER_TEMP and GITHUB_OUTPUT as a runner sets them,
-# INPUT_BASE_URL (empty: the address drovix ships with), ACTION_REPOSITORY (the
-# action's owner/name) and, for build, DROVIX_CACHE_KEY (the cache-key step's).
+# Reads RUNNER_OS, RUNNER_ARCH, RUNNER_TEMP and GITHUB_OUTPUT as a runner sets
+# them, INPUT_BASE_URL (empty: the address drovix ships with),
+# ACTION_REPOSITORY (the action's owner/name) and, for build,
+# DROVIX_CACHE_KEY (the cache-key step's).
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(drovix VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 base_url=${INPUT_BASE_URL:-}
+sums_file="$source_dir/action/release.sha256"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
@@ -147,11 +155,13 @@ cache_key() {
 # fetch_failure.
 fetch_failure=""
 fetch() {
-  local code
-  code=$(curl -sSL --retry 3 -w '%{http_code}' -o "$2" "$1") || {
-    fetch_failure="cannot download $1"
+  local code errors="$2.errors"
+  code=$(curl -sSL --retry 3 -w '%{http_code}' -o "$2" "$1" 2>"$errors") || {
+    fetch_failure="cannot download $1: $(sed -e '/^[[:space:]]*$/d' "$errors" | tail -n 1)"
+    rm -f "$errors"
     return 1
   }
+  rm -f "$errors"
   fetch_failure="downloading $1 was answered with HTTP $code"
   case $code in
     200) return 0 ;;
@@ -160,50 +170,62 @@ fetch() {
   esac
 }
 
-# The release's .deb for this system, where the release publishes one.
-install_release_package() {
-  local repository=${ACTION_REPOSITORY:-${GITHUB_ACTION_REPOSITORY:-}}
+# The name the release gives this runner's platform (RUNNER_OS and RUNNER_ARCH
+# as GitHub sets them), or nothing where the release has no drovix for it.
+release_platform() {
+  case "${RUNNER_OS:-}/${RUNNER_ARCH:-}" in
+    Linux/X64) echo linux-x86_64 ;;
+    Linux/ARM64) echo linux-arm64 ;;
+    macOS/ARM64) echo macos-arm64 ;;
+    macOS/X64) echo macos-x86_64 ;;
+  esac
+}
+
+# The release's tarball for this runner, where the action's sums list one.
+install_release() {
+  local repository=${ACTION_REPOSITORY:-${GITHUB_ACTION_REPOSITORY:-}} platform name expected url dir status actual bin
   if [ -n "$base_url" ]; then
     echo "drovix: base-url is set: drovix is built for $base_url from the action's source"
     return
   fi
-  if [ "$RUNNER_OS" != Linux ] || ! command -v dpkg >/dev/null 2>&1 || [ ! -r /etc/os-release ]; then
-    echo "drovix: no package is published for this system: drovix is built from the action's source"
+  platform=$(release_platform)
+  if [ -z "$platform" ]; then
+    echo "drovix: the release has no drovix for ${RUNNER_OS:-} on ${RUNNER_ARCH:-} (only for Linux and macOS on X64 and ARM64): drovix is built from the action's source"
     return
   fi
+  [ -r "$sums_file" ] || fail "the action's source has no action/release.sha256 to check a release by"
+  name="drovix-$version-$platform.tar.gz"
+  expected=$(awk -v name="$name" '$2 == name || $2 == "*" name { print $1 }' "$sums_file")
+  if [ -z "$expected" ]; then
+    echo "drovix: the action's sums (action/release.sha256) list no $name: no release of v$version was made from this commit; drovix is built from the action's source"
+    return
+  fi
+  case $expected in
+    *[!0-9a-f]*) fail "action/release.sha256 lists $name more than once, or not with a SHA-256: $expected" ;;
+  esac
+  [ "${#expected}" -eq 64 ] || fail "action/release.sha256 lists $name with '$expected', not a SHA-256"
   if [ -z "$repository" ]; then
     echo "drovix: the action's repository is not known (a local action): drovix is built from its source"
     return
   fi
-  local deb url download status expected actual bin
-  deb="drovix_$version-1_$(system_release)_$(dpkg --print-architecture).deb"
-  url="https://github.com/$repository/releases/download/v$version"
-  download="$RUNNER_TEMP/drovix-release"
-  rm -rf "$download"
-  mkdir -p "$download"
+  url="https://github.com/$repository/releases/download/v$version/$name"
+  dir=$(mktemp -d "$RUNNER_TEMP/drovix-release.XXXXXX")
   status=0
-  fetch "$url/$deb" "$download/$deb" || status=$?
+  fetch "$url" "$dir/$name" || status=$?
   case $status in
     0) ;;
-    4)
-      echo "drovix: the release v$version has no $deb: drovix is built from the action's source"
-      return
-      ;;
+    4) fail "the release v$version has no $name, which the action's sums list: $fetch_failure" ;;
     *) fail "$fetch_failure" ;;
   esac
-  fetch "$url/SHA256SUMS" "$download/SHA256SUMS" ||
-    fail "the release v$version has $deb but no SHA256SUMS to check it by: $fetch_failure"
-  expected=$(awk -v name="$deb" '$2 == name || $2 == "*" name { print $1 }' "$download/SHA256SUMS")
-  [ -n "$expected" ] || fail "the release's SHA256SUMS lists no $deb"
-  actual=$(sha256 <"$download/$deb")
+  actual=$(sha256 <"$dir/$name")
   [ "$actual" = "$expected" ] ||
-    fail "$deb does not match the release's SHA256SUMS: its SHA-256 is $actual, the release lists $expected"
-  apt_get update -qq || fail "apt-get update failed (status $?)"
-  apt_get install -y -qq --no-install-recommends "$download/$deb" || fail "apt-get could not install $deb (status $?)"
-  bin=$(dpkg-query -L drovix | grep -x '.*/bin/drovix' | head -n 1) || true
-  [ -n "$bin" ] || fail "the installed package drovix holds no bin/drovix"
-  starts "$bin" || fail "$deb installed $bin, which does not start: $not_started"
-  echo "drovix: installed $deb from the release: $bin"
+    fail "$name from $url does not match the action's sums (action/release.sha256): its SHA-256 is $actual, the action lists $expected"
+  tar -xzf "$dir/$name" -C "$dir" || fail "cannot unpack $name (tar's error is above)"
+  rm -f "$dir/$name"
+  bin="$dir/drovix-$version-$platform/drovix"
+  [ -f "$bin" ] || fail "$name holds no drovix-$version-$platform/drovix"
+  starts "$bin" || fail "the drovix of $name does not start here: $not_started"
+  echo "drovix: installed $name from the release v$version, its SHA-256 the action's own: $bin"
   output "drovix=$bin"
 }
 
@@ -250,14 +272,14 @@ install_build() {
 }
 
 case "${1:-}" in
-  package) install_release_package ;;
+  release) install_release ;;
   cache-key)
     install_dependencies
     output "cache-key=$(cache_key)"
     ;;
   build) install_build ;;
   *)
-    echo "usage: $0 package|cache-key|build" >&2
+    echo "usage: $0 release|cache-key|build" >&2
     exit 2
     ;;
 esac

@@ -2,13 +2,17 @@
 # The action's steps as a runner runs them (RUNNER_OS, RUNNER_TEMP,
 # GITHUB_OUTPUT, GITHUB_PATH, GITHUB_ENV, GITHUB_STEP_SUMMARY, actions/cache
 # between jobs), against two local release services, "production" and
-# "staging", each with a key of its own. The release's .deb is simulated where
-# dpkg is: curl answers from a local release directory, apt-get unpacks into a
-# directory of the test; its drovix is built from this source for the
-# production service. Checks that each use of the action runs the drovix it
-# installed (never one on PATH), that a failed install fails its step, that a
-# cached build is used only where it starts, that the path input is one
-# regular file, and that nothing drovix prints can act as a workflow command.
+# "staging", each with a key of its own. The release is simulated: curl
+# answers from a local release directory, which holds this platform's tarball
+# in the release's layout with drovix built from this source for the
+# production service, and the action's copy lists its SHA-256 as the release
+# writes it into the tagged commit. Checks that the release's drovix installs
+# and uploads where no compiler is, that a tarball the action's sums do not
+# list falls back to a build from source and one that fails them fails its
+# step, that each use of the action runs the drovix it installed (never one on
+# PATH), that a cached build is used only where it starts, that the path input
+# is one regular file, and that nothing drovix prints can act as a workflow
+# command.
 # Usage: action_test.sh SOURCE-DIR SERVICE WORKDIR
 set -euo pipefail
 
@@ -21,16 +25,19 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The action as a runner has it: a checkout that stays as it is while the test
-# runs (an edit meanwhile would change the cache key between its jobs). In a
-# git work tree, its files without what git ignores (the build directories).
-action_dir=$source_dir
+# The action as a runner has it: a checkout of its own, which stays as it is
+# while the test runs (an edit meanwhile would change the cache key between its
+# jobs) and whose sums file the test writes as a release would, leaving the
+# source as it is. In a git work tree, its files without what git ignores;
+# elsewhere (an unpacked source tarball), all but the build directories.
+action_dir="$work/action-checkout"
+mkdir -p "$action_dir"
 if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  action_dir="$work/action-checkout"
-  mkdir -p "$action_dir"
   (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
      while IFS= read -r -d '' file; do if [ -f "$file" ]; then printf '%s\0' "$file"; fi; done |
      tar --null -T - -cf -) | (cd "$action_dir" && tar -xf -)
+else
+  (cd "$source_dir" && tar --exclude='./build*' --exclude=./.cache -cf - .) | (cd "$action_dir" && tar -xf -)
 fi
 install="$action_dir/action/install.sh" upload="$action_dir/action/upload.sh"
 
@@ -79,15 +86,18 @@ production_url="http://127.0.0.1:$(cat "$work/production.port")"
 staging_url="http://127.0.0.1:$(cat "$work/staging.port")"
 production_key=$(cat "$work/production.key") staging_key=$(cat "$work/staging.key")
 
+# The runner's platform as GitHub names it, and as the release's tarballs do.
 case "$(uname -s)" in
-  Darwin) export RUNNER_OS=macOS ;;
-  *) export RUNNER_OS=Linux ;;
+  Darwin) export RUNNER_OS=macOS os=macos ;;
+  *) export RUNNER_OS=Linux os=linux ;;
+esac
+case "$(uname -m)" in
+  x86_64) export RUNNER_ARCH=X64 platform=$os-x86_64 ;;
+  aarch64 | arm64) export RUNNER_ARCH=ARM64 platform=$os-arm64 ;;
+  *) fail "no release tarball is made for $(uname -m), which this test installs" ;;
 esac
 export ACTION_REPOSITORY=drovix-test/drovix
 unset DROVIX_API_KEY GITHUB_ACTION_REPOSITORY
-# A .deb can be simulated only where dpkg is.
-with_dpkg=""
-if [ "$RUNNER_OS" = Linux ] && command -v dpkg-deb >/dev/null 2>&1 && [ -r /etc/os-release ]; then with_dpkg=1; fi
 
 # The workspace: builds to upload, laid out as a user's paths are.
 workspace="$work/workspace"
@@ -163,12 +173,15 @@ expect_status() {  # STEP STATUS
 
 # use_action NAME BASE-URL PATH KEY: one use of the action, its steps wired as
 # action.yml wires them: inputs and earlier steps' outputs as env, the source
-# route only where the package step named no drovix, a failed step skipping
-# the rest, DROVIX_API_KEY given to the use.
+# route only where the release step named no drovix, a failed step skipping
+# the rest, DROVIX_API_KEY given to the use. The release step's time, in
+# seconds, in $job/NAME.release.seconds.
+TIMEFORMAT=%R
 use_action() {
   local name=$1 base_url=$2 path=$3 key=$4 drovix cache_key
-  run_step "$name.package" env INPUT_BASE_URL="$base_url" DROVIX_API_KEY="$key" "$install" package || return 0
-  drovix=$(output_of "$name.package" drovix)
+  { time run_step "$name.release" env INPUT_BASE_URL="$base_url" DROVIX_API_KEY="$key" "$install" release; } \
+    2>"$job/$name.release.seconds" || return 0
+  drovix=$(output_of "$name.release" drovix)
   if [ -z "$drovix" ]; then
     run_step "$name.source" env INPUT_BASE_URL="$base_url" DROVIX_API_KEY="$key" "$install" cache-key || return 0
     cache_key=$(output_of "$name.source" cache-key)
@@ -195,8 +208,10 @@ expect_upload_at() {
 }
 
 # --- The simulated release ------------------------------------------------
-# curl answers the release's addresses from $work/release; apt-get notes its
-# calls and unpacks a .deb into $work/root, for which dpkg-query -L answers.
+# curl answers the release's addresses from $work/release and notes each one
+# in $work/curl.calls; it fails as curl does where the network is down while
+# $work/curl-fails exists, and answers with the code in $work/curl-code where
+# that file exists. apt-get notes its calls only.
 release_address="https://github.com/$ACTION_REPOSITORY/releases/download/v$version"
 mkdir -p "$work/fake-bin" "$work/release"
 cat >"$work/fake-bin/curl" <<EOF
@@ -212,42 +227,53 @@ while [ \$# -gt 0 ]; do
   esac
   shift
 done
+echo "\$url" >>"$work/curl.calls"
+if [ -e "$work/curl-fails" ]; then
+  [ "\$format" != '%{http_code}' ] || printf '000'
+  echo "curl: (7) Failed to connect to github.com port 443 after 2 ms: Couldn't connect to server" >&2
+  exit 7
+fi
 code=404
 case \$url in
   "$release_address"/*) [ ! -f "$work/release/\${url##*/}" ] || code=200 ;;
 esac
+[ ! -f "$work/curl-code" ] || code=\$(cat "$work/curl-code")
 if [ "\$code" = 200 ]; then cp "$work/release/\${url##*/}" "\$out"; else echo "Not Found" >"\$out"; fi
 [ "\$format" != '%{http_code}' ] || printf '%s' "\$code"
 EOF
 cat >"$work/fake-bin/apt-get" <<EOF
 #!/usr/bin/env bash
 echo "\$*" >>"$work/apt-get.calls"
-case " \$* " in *" install "*) ;; *) exit 0 ;; esac
-if [ -e "$work/apt-get-fails" ]; then
-  echo "E: Sub-process /usr/bin/dpkg returned an error code (1)" >&2
-  exit 100
-fi
-for argument in "\$@"; do
-  case \$argument in *.deb) dpkg-deb -x "\$argument" "$work/root" ;; esac
-done
-EOF
-cat >"$work/fake-bin/dpkg-query" <<EOF
-#!/usr/bin/env bash
-if [ "\$*" = "-L drovix" ]; then exec find "$work/root"; fi
-exec "$(command -v dpkg-query || echo dpkg-query)" "\$@"
 EOF
 chmod +x "$work/fake-bin/"*
 with_fake_release() { PATH="$work/fake-bin:$PATH" "$@"; }
-deb_name=""
-if [ -n "$with_dpkg" ]; then
-  # shellcheck source=/dev/null
-  deb_name="drovix_$version-1_$(. /etc/os-release && echo "$ID-${VERSION_ID:-}")_$(dpkg --print-architecture).deb"
-fi
+tarball="drovix-$version-$platform.tar.gz"
+sha256_of() {  # FILE...: SHA256SUMS lines for the files, by their names
+  if command -v sha256sum >/dev/null 2>&1; then sha256sum -- "$@"; else shasum -a 256 -- "$@"; fi
+}
+
+# pack_release BIN: this platform's tarball of BIN in the release's layout
+# (drovix-<version>-<platform>/ with drovix, its manual page, the completions,
+# LICENSE and licenses/), in $work/release with its SHA256SUMS, and those sums
+# in the action's own sums file, as the release writes them.
+pack_release() {
+  local stage="$work/stage/${tarball%.tar.gz}"
+  rm -rf "$work/stage"
+  mkdir -p "$stage/completions" "$stage/licenses"
+  cp "$1" "$stage/drovix"
+  cp "$action_dir/docs/drovix.1" "$action_dir/LICENSE" "$stage/"
+  cp "$action_dir/completions/drovix.bash" "$action_dir/completions/_drovix" "$action_dir/completions/drovix.fish" \
+    "$stage/completions/"
+  printf 'The licence of a library linked into drovix.\n' >"$stage/licenses/yaml-cpp"
+  (cd "$work/stage" && tar -cf - "${tarball%.tar.gz}") | gzip -n >"$work/release/$tarball"
+  (cd "$work/release" && sha256_of "$tarball" >SHA256SUMS)
+  cp "$work/release/SHA256SUMS" "$action_dir/action/release.sha256"
+}
 
 # --- The build from source, reused from the cache --------------------------
 new_job build-for-staging
 use_action staging "$staging_url/api/v1/dx" builds/app.apk "$staging_key"
-expect_line "$job/staging.package.log" \
+expect_line "$job/staging.release.log" \
   "drovix: base-url is set: drovix is built for $staging_url/api/v1/dx from the action's source"
 expect_status staging.build 0
 expect_line "$job/staging.build.log" "drovix: building it from the action's source"
@@ -280,50 +306,56 @@ PATH="$work/other-yaml-cpp:$PATH" run_step key env INPUT_BASE_URL="$staging_url/
   fail "the cache key step failed: $(cat "$job/key.log")"
 [ "$(output_of key cache-key)" != "$staging_cache_key" ] || fail "a yaml-cpp of another version keeps the key"
 
-# drovix for the production service, by another route: built from this source
-# for its address as the release's package would hold it, packed into the
-# simulated release (or, without dpkg, put into the cache where a production
-# use finds it).
+# drovix for the production service as the release's tarball holds it: built
+# from this source for its address, packed into the simulated release, its
+# SHA-256 written into the action's sums.
 new_job release-build
 run_step key env INPUT_BASE_URL="$production_url/api/v1/dx" "$install" cache-key || fail "$(cat "$job/key.log")"
 run_step build env INPUT_BASE_URL="$production_url/api/v1/dx" DROVIX_CACHE_KEY="$(output_of key cache-key)" \
   "$install" build || fail "the production build failed: $(cat "$job/build.log")"
-production_drovix=$(output_of build drovix)
-if [ -n "$with_dpkg" ]; then
-  package="$work/package"
-  mkdir -p "$package/DEBIAN" "$package/usr/bin"
-  cp "$production_drovix" "$package/usr/bin/drovix"
-  printf '%s\n' "Package: drovix" "Version: $version-1" "Architecture: $(dpkg --print-architecture)" \
-    "Maintainer: drovix developers <dev@drovix.app>" "Description: drovix for the production service" \
-    >"$package/DEBIAN/control"
-  dpkg-deb --root-owner-group --build "$package" "$work/release/$deb_name" >/dev/null
-  (cd "$work/release" && sha256sum -- *.deb >SHA256SUMS)
-else
-  new_job production-key
-  run_step key env INPUT_BASE_URL="" "$install" cache-key || fail "$(cat "$job/key.log")"
-  mkdir -p "$cache_store/$(output_of key cache-key)/bin"
-  cp "$production_drovix" "$cache_store/$(output_of key cache-key)/bin/drovix"
-fi
+pack_release "$(output_of build drovix)"
+
+# A machine without a compiler: PATH holds only the tools the action's shell
+# steps use, none of what a build from source needs.
+no_compiler="$work/no-compiler-bin"
+mkdir -p "$no_compiler"
+for tool in bash sh env sed awk grep cut tr head tail cat cp mv mkdir rm mktemp dirname id tar gzip sha256sum shasum \
+            od tee wc sort ls chmod uname; do
+  if command -v "$tool" >/dev/null 2>&1; then ln -s "$(command -v "$tool")" "$no_compiler/$tool"; fi
+done
+for tool in cc c++ gcc g++ clang clang++ cmake make ninja pkg-config apt-get dpkg brew; do
+  if PATH="$no_compiler" command -v "$tool" >/dev/null 2>&1; then fail "the PATH without a compiler has $tool"; fi
+done
 
 # --- Two uses in one job, with a stale drovix first on PATH ----------------
 # First for the staging host, then for production: each uploads with its own
 # drovix to its own service; the staging service never sees the production
-# key (it would answer 401), and the drovix on PATH never runs.
+# key (it would answer 401), and the drovix on PATH never runs. The production
+# use installs the release's drovix with no compiler on PATH and no other step.
 new_job two-uses
-rm -f "$work/stale-drovix-ran"
+rm -f "$work/stale-drovix-ran" "$work/curl.calls"
 PATH="$work/stale-bin:$work/fake-bin:$PATH" use_action staging "$staging_url/api/v1/dx" builds/app.apk "$staging_key"
-PATH="$work/stale-bin:$work/fake-bin:$PATH" use_action production "" builds/app.apk "$production_key"
+[ ! -e "$work/curl.calls" ] || fail "the staging use downloaded: $(cat "$work/curl.calls")"
+PATH="$work/stale-bin:$work/fake-bin:$no_compiler" use_action production "" builds/app.apk "$production_key"
 grep -q "drovix: using the build restored from the cache: " "$job/staging.build.log" ||
   fail "the staging build was not found in the cache: $(cat "$job/staging.build.log")"
 expect_upload_at staging.upload "$staging_url"
-if [ -n "$with_dpkg" ]; then
-  expect_line "$job/production.package.log" "drovix: installed $deb_name from the release: $work/root/usr/bin/drovix"
-  expect_line "$job/production.package.output" "drovix=$work/root/usr/bin/drovix"
-fi
+expect_status production.release 0
+production_drovix=$(output_of production.release drovix)
+case $production_drovix in
+  "$RUNNER_TEMP"/drovix-release.*/"drovix-$version-$platform/drovix") ;;
+  *) fail "the release step did not name the drovix of $tarball under RUNNER_TEMP: '$production_drovix'; $(cat "$job/production.release.log")" ;;
+esac
+expect_line "$job/production.release.log" \
+  "drovix: installed $tarball from the release v$version, its SHA-256 the action's own: $production_drovix"
+[ ! -e "$job/production.source.status" ] || fail "the production use went on to build from source"
+expect_line "$work/curl.calls" "$release_address/$tarball"
+[ "$(grep -c . "$work/curl.calls")" = 1 ] || fail "the release step downloaded more: $(cat "$work/curl.calls")"
 expect_upload_at production.upload "$production_url"
 [ ! -e "$work/stale-drovix-ran" ] || fail "the drovix on PATH ran: $(cat "$work/stale-drovix-ran")"
 ! grep -q ' 401$' "$work/staging.log" || fail "the staging service was sent another key: $(cat "$work/staging.log")"
 ! grep -q ' 401$' "$work/production.log" || fail "the production service was sent another key: $(cat "$work/production.log")"
+release_seconds=$(cat "$job/production.release.seconds")
 end_job
 
 # --- A cached build that does not start here is built again ----------------
@@ -337,51 +369,70 @@ grep -q "^drovix: the build restored from the cache does not start here (.* exit
 expect_upload_at staging.upload "$staging_url"
 end_job
 
-# --- The release's package: a failed install fails its step ---------------
-# Each case: what the simulated release holds, and the package step's status
-# and last line; a package step that fails never runs apt-get install.
-if [ -n "$with_dpkg" ]; then
-  cp -Rp "$work/release" "$work/release.published"
-  while IFS='|' read -r case_name status line; do
-    rm -rf "$work/release" "$work/root" "$work/apt-get-fails" "$work/apt-get.calls"
-    cp -Rp "$work/release.published" "$work/release"
-    case $case_name in
-      not-published) rm "$work/release/$deb_name" ;;
-      checksum-differs) printf 'x' >>"$work/release/$deb_name" ;;
-      no-checksum-line) : >"$work/release/SHA256SUMS" ;;
-      no-checksums) rm "$work/release/SHA256SUMS" ;;
-      apt-get-fails) touch "$work/apt-get-fails" ;;
-    esac
-    new_job "package-$case_name"
-    with_fake_release run_step package env INPUT_BASE_URL="" "$install" package || true
-    expect_status package "$status"
-    last=$(tail -n 1 "$job/package.log")
-    # shellcheck disable=SC2254 # the table's line is a pattern
-    case $last in
-      $line) ;;
-      *) fail "$case_name: the package step ended with '$last', not '$line'" ;;
-    esac
-    [ ! -s "$job/package.output" ] || fail "$case_name: the package step named a drovix: $(cat "$job/package.output")"
-    if [ "$status" != 0 ] && [ "$case_name" != apt-get-fails ]; then
-      ! grep -q install "$work/apt-get.calls" 2>/dev/null || fail "$case_name: apt-get installed: $(cat "$work/apt-get.calls")"
-    fi
-  done <<EOF
-not-published|0|drovix: the release v$version has no $deb_name: drovix is built from the action's source
-checksum-differs|1|::error title=drovix::$deb_name does not match the release's SHA256SUMS: its SHA-256 is * the release lists *
-no-checksum-line|1|::error title=drovix::the release's SHA256SUMS lists no $deb_name
-no-checksums|1|::error title=drovix::the release v$version has $deb_name but no SHA256SUMS to check it by: downloading $release_address/SHA256SUMS was answered with HTTP 404
-apt-get-fails|1|::error title=drovix::apt-get could not install $deb_name (status 100)
+# --- The release's tarball: unlisted, or failing -------------------------
+# Each case: how it differs from the published release and the action's sums
+# for it, and the release step's status and last line. Where the action lists
+# no tarball for the runner, the step says why and a build from source follows
+# (status 0, nothing downloaded); a listed tarball that does not arrive, does
+# not match or does not start fails the step. No case names a drovix.
+cp -Rp "$work/release" "$work/release.published"
+cp "$action_dir/action/release.sha256" "$work/release.sha256.published"
+published_sum=$(cut -d' ' -f1 "$work/release.sha256.published")
+printf '#!/bin/sh\necho "cannot execute binary file: Exec format error" >&2\nexit 126\n' >"$work/foreign-drovix"
+chmod +x "$work/foreign-drovix"
+while IFS='|' read -r case_name status line; do
+  rm -rf "$work/release" "$work/curl.calls" "$work/curl-fails" "$work/curl-code"
+  cp -Rp "$work/release.published" "$work/release"
+  cp "$work/release.sha256.published" "$action_dir/action/release.sha256"
+  runner_os=$RUNNER_OS runner_arch=$RUNNER_ARCH repository=$ACTION_REPOSITORY
+  case $case_name in
+    no-release-yet) : >"$action_dir/action/release.sha256" ;;
+    earlier-release) sed "s/-$version-/-0.0.1-/" "$work/release.sha256.published" >"$action_dir/action/release.sha256" ;;
+    windows) runner_os=Windows runner_arch=X64 ;;
+    linux-32-bit) runner_os=Linux runner_arch=X86 ;;
+    local-action) repository="" ;;
+    checksum-differs) printf 'x' >>"$work/release/$tarball" ;;
+    not-published) rm "$work/release/$tarball" ;;
+    server-error) echo 503 >"$work/curl-code" ;;
+    download-fails) touch "$work/curl-fails" ;;
+    does-not-start) pack_release "$work/foreign-drovix" ;;
+  esac
+  new_job "release-$case_name"
+  with_fake_release run_step release env RUNNER_OS="$runner_os" RUNNER_ARCH="$runner_arch" \
+    ACTION_REPOSITORY="$repository" INPUT_BASE_URL="" "$install" release || true
+  expect_status release "$status"
+  last=$(tail -n 1 "$job/release.log")
+  # shellcheck disable=SC2254 # the table's line is a pattern
+  case $last in
+    $line) ;;
+    *) fail "$case_name: the release step ended with '$last', not '$line'" ;;
+  esac
+  [ ! -s "$job/release.output" ] || fail "$case_name: the release step named a drovix: $(cat "$job/release.output")"
+  if [ "$status" = 0 ] && [ -e "$work/curl.calls" ]; then
+    fail "$case_name: the step downloaded for a build from source: $(cat "$work/curl.calls")"
+  fi
+done <<EOF
+no-release-yet|0|drovix: the action's sums (action/release.sha256) list no $tarball: no release of v$version was made from this commit; drovix is built from the action's source
+earlier-release|0|drovix: the action's sums (action/release.sha256) list no $tarball: no release of v$version was made from this commit; drovix is built from the action's source
+windows|0|drovix: the release has no drovix for Windows on X64 (only for Linux and macOS on X64 and ARM64): drovix is built from the action's source
+linux-32-bit|0|drovix: the release has no drovix for Linux on X86 (only for Linux and macOS on X64 and ARM64): drovix is built from the action's source
+local-action|0|drovix: the action's repository is not known (a local action): drovix is built from its source
+checksum-differs|1|::error title=drovix::$tarball from $release_address/$tarball does not match the action's sums (action/release.sha256): its SHA-256 is *, the action lists $published_sum
+not-published|1|::error title=drovix::the release v$version has no $tarball, which the action's sums list: downloading $release_address/$tarball was answered with HTTP 404
+server-error|1|::error title=drovix::downloading $release_address/$tarball was answered with HTTP 503
+download-fails|1|::error title=drovix::cannot download $release_address/$tarball: curl: (7) Failed to connect to github.com port 443 after 2 ms: Couldn't connect to server
+does-not-start|1|::error title=drovix::the drovix of $tarball does not start here: \`*/drovix-$version-$platform/drovix help\` exited with status 126: cannot execute binary file: Exec format error
 EOF
-  rm -rf "$work/release" "$work/apt-get-fails"
-  mv "$work/release.published" "$work/release"
-fi
+rm -rf "$work/release" "$work/curl-fails" "$work/curl-code"
+mv "$work/release.published" "$work/release"
+mv "$work/release.sha256.published" "$action_dir/action/release.sha256"
 
 # --- What drovix is built with, for this machine's architecture -----------
 # dpkg's own records, with libyaml-cpp-dev installed for another architecture
-# only: installing the release's package installs nothing else; the
-# dependency step of the source route installs libyaml-cpp-dev, and nothing
-# else (nlohmann-json3-dev is installed for all architectures).
-if [ -n "$with_dpkg" ] && grep -q -- --admindir <<<"$(dpkg-query --help 2>&1)"; then
+# only: the dependency step of the source route installs libyaml-cpp-dev, and
+# nothing else (nlohmann-json3-dev is installed for all architectures).
+if [ "$RUNNER_OS" = Linux ] && command -v dpkg >/dev/null 2>&1 &&
+   grep -q -- --admindir <<<"$(dpkg-query --help 2>&1)"; then
   native=$(dpkg --print-architecture)
   foreign=arm64
   [ "$native" != arm64 ] || foreign=amd64
@@ -394,12 +445,8 @@ if [ -n "$with_dpkg" ] && grep -q -- --admindir <<<"$(dpkg-query --help 2>&1)"; 
     printf '%s\n' "Package: $package" "Status: install ok installed" "Architecture: $architecture" "Version: 1" \
       "Maintainer: nobody" "Description: a package" "" >>"$work/admin/status"
   done
-  rm -rf "$work/apt-get.calls" "$work/root"
-  new_job foreign-architecture
-  DPKG_ADMINDIR="$work/admin" with_fake_release run_step package env INPUT_BASE_URL="" "$install" package ||
-    fail "the package step failed: $(cat "$job/package.log")"
-  ! grep -q libyaml-cpp-dev "$work/apt-get.calls" || fail "the package step installed more: $(cat "$work/apt-get.calls")"
   rm -f "$work/apt-get.calls"
+  new_job foreign-architecture
   DPKG_ADMINDIR="$work/admin" with_fake_release run_step key env INPUT_BASE_URL="" "$install" cache-key ||
     fail "the dependency step failed: $(cat "$job/key.log")"
   expect_line "$work/apt-get.calls" "-o DPkg::Lock::Timeout=120 install -y -qq --no-install-recommends libyaml-cpp-dev"
@@ -528,3 +575,4 @@ expect_line "$GITHUB_STEP_SUMMARY" \
   "- Share URL: [https\:\/\/evil\.example\/a\)b\<img src\=x\>](<https\:\/\/evil\.example\/a\)b\<img src\=x\>>)"
 
 echo "the action ran its own drovix in each use, failed each fault in its own step, and uploaded $share_url"
+echo "the release step installed $tarball in ${release_seconds}s"

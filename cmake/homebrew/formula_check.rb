@@ -1,9 +1,18 @@
 # Runs a formula's install and test blocks here, without Homebrew: the
 # formula is loaded as Homebrew would load it, with a stand-in for the few
-# parts of Homebrew's Formula class that it uses, and built from the
-# unpacked source tarball into a temporary prefix.
-# Usage: ruby formula_check.rb FORMULA TARBALL
+# parts of Homebrew's Formula class that it uses, and installed from the
+# unpacked tarball into a temporary prefix.
+#
+# A formula that downloads per CPU (url and sha256 in on_arm and on_intel, as
+# one that installs the release's macOS tarballs) must name TARBALL in one of
+# those blocks, with its sha256; its install must take every file the tarball
+# holds; and an installed bin/ program must be a Mach-O executable for that
+# block's CPU. Where that program cannot run (not on macOS), the test block
+# runs STAND-IN in its place, a build of the same program for this machine.
+# Usage: ruby formula_check.rb FORMULA TARBALL [STAND-IN]
+require "digest"
 require "fileutils"
+require "find"
 require "pathname"
 require "tmpdir"
 
@@ -24,8 +33,22 @@ end
 
 class Formula
   class << self
-    %i[desc homepage url sha256 license head depends_on uses_from_macos].each do |name|
+    %i[desc homepage url sha256 license head version depends_on uses_from_macos conflicts_with].each do |name|
       define_method(name) { |*_args, **_options| nil }
+    end
+
+    # The download for each CPU: on_arm and on_intel blocks, each with its url
+    # and sha256.
+    def downloads
+      @downloads ||= {}
+    end
+
+    def on_arm(&block)
+      downloads[:arm] = Download.new.tap { |download| download.instance_eval(&block) }
+    end
+
+    def on_intel(&block)
+      downloads[:intel] = Download.new.tap { |download| download.instance_eval(&block) }
     end
 
     # `test do ... end` in the class body.
@@ -39,17 +62,21 @@ class Formula
   attr_reader :prefix, :testpath
 
   def initialize(prefix, testpath)
-    @prefix = Pathname(prefix)
+    @prefix = InstallDirectory.new(prefix)
     @testpath = Pathname(testpath)
   end
 
   # Written out in full: macOS's own Ruby is 2.6, which has no one-line def.
   def bin
-    prefix/"bin"
+    InstallDirectory.new(prefix/"bin")
   end
 
   def share
     prefix/"share"
+  end
+
+  def man1
+    InstallDirectory.new(share/"man/man1")
   end
 
   # Where Homebrew puts each shell's completions.
@@ -89,10 +116,43 @@ class Formula
   end
 end
 
-formula_path, tarball = ARGV
-abort "usage: ruby formula_check.rb FORMULA TARBALL" unless formula_path && tarball
+# An on_arm or on_intel block: its url and sha256.
+class Download
+  def url(value = nil, **_options)
+    value ? @url = value : @url
+  end
+
+  def sha256(value = nil)
+    value ? @sha256 = value : @sha256
+  end
+end
+
+# The Mach-O CPU types of a 64-bit executable (mach/machine.h) for each
+# download's CPU.
+MACH_O_CPU = { arm: 0x0100000c, intel: 0x01000007 }.freeze
+
+# The CPU of a 64-bit Mach-O file, or nil for any other file.
+def mach_o_cpu(path)
+  magic, cpu = File.binread(path, 8).to_s.unpack("VV")
+  MACH_O_CPU.key(cpu) if magic == 0xfeedfacf
+end
+
+# The CPU whose download is TARBALL, checked as Homebrew checks a download.
+def download_cpu(formula_class, tarball)
+  cpu, download = formula_class.downloads.find { |_, d| File.basename(d.url.to_s) == File.basename(tarball) }
+  abort "#{tarball} is the url of no on_arm or on_intel block" unless download
+  missing = MACH_O_CPU.keys - formula_class.downloads.keys
+  abort "no on_#{missing.first} block with a url and sha256" unless missing.empty?
+  actual = Digest::SHA256.file(tarball).hexdigest
+  abort "#{tarball}: sha256 #{actual}, the formula's on_#{cpu} block says #{download.sha256}" if actual != download.sha256
+  cpu
+end
+
+formula_path, tarball, stand_in = ARGV
+abort "usage: ruby formula_check.rb FORMULA TARBALL [STAND-IN]" unless formula_path && tarball
 load File.expand_path(formula_path)
-formula_class = Object.const_get(File.basename(formula_path, ".rb").capitalize)
+formula_class = Object.const_get(File.basename(formula_path, ".rb").split("-").map(&:capitalize).join)
+cpu = download_cpu(formula_class, tarball) unless formula_class.downloads.empty?
 
 Dir.mktmpdir("formula-check") do |work|
   Kernel.system("tar", "-xzf", tarball, "-C", work) or abort "cannot unpack #{tarball}"
@@ -100,6 +160,19 @@ Dir.mktmpdir("formula-check") do |work|
   FileUtils.mkdir_p(["#{work}/prefix", "#{work}/test"])
   formula = formula_class.new("#{work}/prefix", "#{work}/test")
   Dir.chdir(source) { formula.install }
+  if cpu
+    left = Find.find(source).reject { |path| File.directory?(path) }
+    abort "the install leaves out what #{tarball} holds: #{left.join(", ")}" unless left.empty?
+    Dir.glob("#{formula.bin}/*").each do |program|
+      found = mach_o_cpu(program)
+      abort "#{program} is not a Mach-O executable for on_#{cpu}'s CPU (it is for #{found.inspect})" if found != cpu
+      next if RUBY_PLATFORM.include?("darwin")
+
+      abort "#{program} is a macOS executable: give a STAND-IN that runs here for the test block" unless stand_in
+      puts "==> the test block runs #{stand_in} in place of #{program}, which runs on macOS only"
+      FileUtils.cp(stand_in, program)
+    end
+  end
   Dir.chdir("#{work}/test") { formula.instance_eval(&formula_class.test_block) }
   puts "formula_check: #{formula_path} installs and passes its test"
 end
