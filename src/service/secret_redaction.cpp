@@ -76,6 +76,7 @@ Folded fold(char32_t c) {
 
 std::vector<char32_t> foldAll(const std::vector<SpelledChar>& chars) {
   std::vector<char32_t> out;
+  out.reserve(chars.size());
   for (const SpelledChar& c : chars) {
     const Folded folded = fold(c.value);
     out.insert(out.end(), folded.chars.begin(), folded.chars.begin() + folded.count);
@@ -118,13 +119,17 @@ struct Spelling {
   std::size_t fewestAtEnd = 0;
 };
 
-/// The spellings to look for: `secret` as its reading folds it, and its
-/// bytes in base64 and hexadecimal.
+/// The secret as a reading folds it.
+Spelling readSpelling(std::vector<char32_t> foldedSecret) {
+  const std::size_t fewestCharacters = std::min(kFewestCharacters, foldedSecret.size());
+  return {support::StreamingSearch<char32_t>(std::move(foldedSecret)), false, false, false, fewestCharacters};
+}
+
+/// The spellings to look for: `secret` as its reading folds it (first), and
+/// its bytes in base64 and hexadecimal.
 std::vector<Spelling> spellingsOf(std::vector<char32_t> foldedSecret, std::string_view secret) {
   std::vector<Spelling> spellings;
-  const std::size_t fewestCharacters = std::min(kFewestCharacters, foldedSecret.size());
-  spellings.push_back(
-      {support::StreamingSearch<char32_t>(std::move(foldedSecret)), false, false, false, fewestCharacters});
+  spellings.push_back(readSpelling(std::move(foldedSecret)));
   std::set<std::string> seen;
   const auto addEncoded = [&](const std::string& digits, std::size_t bits, Spelling spelling) {
     if (bits < kFewestBits || !seen.insert(digits).second) return;
@@ -172,7 +177,9 @@ struct Span {
 /// and of a beginning of one that ends `reading`, which may have been cut
 /// there (a limit, a connection broken off), at its end or inside an escape
 /// cut short there, as the whole could have followed.
-void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling> spellings, std::vector<Span>& found) {
+void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling>& spellings,
+                   std::vector<Span>& found) {
+  for (Spelling& s : spellings) s.search.reset();
   std::size_t longest = 0;
   for (const Spelling& s : spellings) longest = std::max(longest, s.search.pattern().size());
   if (longest == 0) return;
@@ -261,13 +268,16 @@ std::string hideSecret(std::string text, std::string_view secret) {
   std::vector<Span> found;
   std::vector<SpelledChar> secretChars = support::escapes::charactersOf(secret);
   std::vector<SpelledChar> chars = support::escapes::charactersOf(text);
-  findSpellings(chars, spellingsOf(foldAll(secretChars), secret), found);
+  std::vector<Spelling> spellings = spellingsOf(foldAll(secretChars), secret);
+  findSpellings(chars, spellings, found);
 
   // Read with its escapes, unless neither it nor the secret has any. The
-  // secret is whole; the text may have been cut anywhere.
+  // secret is whole; the text may have been cut anywhere. Its encodings are
+  // of its bytes, the same in both readings.
   const bool secretHasEscapes = readEscapes(secretChars, TextEnd::kWhole);
   if (readEscapes(chars, TextEnd::kMayBeCut) || secretHasEscapes) {
-    findSpellings(chars, spellingsOf(foldAll(secretChars), secret), found);
+    if (secretHasEscapes) spellings.front() = readSpelling(foldAll(secretChars));
+    findSpellings(chars, spellings, found);
   }
   return found.empty() ? text : replaceSpans(text, std::move(found));
 }

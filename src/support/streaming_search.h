@@ -28,6 +28,9 @@ class StreamingSearch {
   /// pattern itself.
   std::size_t matched() const { return matched_; }
 
+  /// Starts over, as at the beginning of another sequence.
+  void reset() { matched_ = 0; }
+
   /// Takes the next element; true when it ends an occurrence.
   bool feed(const T& element) {
     if (pattern_.empty()) return false;
