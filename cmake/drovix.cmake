@@ -47,18 +47,26 @@ function(drovix_unit_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES LABELS ${label})
 endfunction()
 
-# drovix_fuzzer(<name> <sources>... LIBS <libs>...)
+# drovix_fuzzer(<name> <sources>... LIBS <libs>... [MAX_LEN <bytes>])
 # A libFuzzer target beside the unit it attacks, with its seed corpus in
-# <name>_corpus/ next to it. Built only with DROVIX_FUZZ; scripts/fuzz runs it.
+# <name>_corpus/ next to it. Built only with DROVIX_FUZZ; scripts/fuzz runs it,
+# with inputs of at most MAX_LEN bytes where a longer one tells no more.
+# Only the unit is instrumented for coverage: the fuzzer's own checks are
+# neither feedback nor worth the cost of tracing every comparison they make.
 function(drovix_fuzzer name)
   if(NOT DROVIX_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAX_LEN" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_property(GLOBAL APPEND PROPERTY DROVIX_FUZZERS "${name}=${CMAKE_CURRENT_SOURCE_DIR}/${name}_corpus")
+  set(options "")
+  if(ARG_MAX_LEN)
+    set(options "-max_len=${ARG_MAX_LEN}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY DROVIX_FUZZERS "${name}|${CMAKE_CURRENT_SOURCE_DIR}/${name}_corpus|${options}")
 endfunction()
 
 # The request time-outs of the shipped program, in seconds: each request of an

@@ -525,6 +525,48 @@ TEST_F(FaultsTest, KeyEchoedByAServerIsRedacted) {
   EXPECT_EQ(lastLog(refused), "Upload failed: upload to signed URL failed: the signed URL carries the API key");
 }
 
+TEST_F(FaultsTest, NoPartOfTheKeyShowsWhereAnAnswerWasCut) {
+  const std::string keyCheck = kBase + "/apiKey/healthCheck";
+  const std::string rejected = "API key invalid: server rejected key (401): ";
+  const std::string allButLast = kKey.substr(0, kKey.size() - 1);
+  constexpr size_t kKept = 1 << 20;
+
+  // Kept up to its limit, the key across the cut; an escape of a megabyte
+  // before it, redacted, draws the end of what was kept into what is shown.
+  const std::string escaped = allButLast + "&#x" + std::string(kKept - 64, '0') + "31;";
+  const std::string then = " then ";
+  std::string body = escaped + then;
+  body += std::string(kKept - allButLast.size() - body.size(), '.') + allButLast;
+  ASSERT_EQ(body.size(), kKept);
+  body += kKey.substr(allButLast.size()) + " and more";
+  FakeReleaseService service;
+  service.answer("GET", keyCheck, 401, body);
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
+  EXPECT_EQ(r.status, 1);
+  const std::string shown =
+      "[redacted]" + then + std::string(kKept - escaped.size() - then.size() - allButLast.size(), '.') + "[redacted]";
+  ASSERT_LE(shown.size(), 4096u);
+  EXPECT_EQ(lastLog(r), rejected + shown + "… [cut: " + std::to_string(shown.size()) + " of more than " +
+                            std::to_string(kKept) + " bytes shown]");
+
+  // A body that broke off, at the key's last character or inside an escape.
+  struct Case {
+    std::string name, sent;
+  };
+  const Case cases[] = {
+      {"before the last character", "unknown key " + allButLast},
+      {"inside a percent escape", "unknown key " + allButLast + "%3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto peer = serviceFailingOneRequest("GET " + keyCheck,
+                                               "HTTP/1.1 401 Unauthorized\r\nContent-Length: 1000\r\n\r\n" + c.sent);
+    ProgramResult broken = run(peer->url(kBase), {"builds/app.apk"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(lastLog(broken), rejected + "unknown key [redacted]");
+  }
+}
+
 TEST_F(FaultsTest, AKeyEchoedJsonEscapedOrPercentEncodedIsRedactedToo) {
   const std::string key = "dx+Q7/k\xc3\xa4=<&>";  // "dx+Q7/kä=<&>"
   FakeReleaseService service;

@@ -205,8 +205,9 @@ TEST_F(HeadlessTest, ACompleteUploadHandsItsShareUrlToLaterCiSteps) {
        "share_url=https://s/1%0Aother=forged\n", ""},
       {"a share URL that a later step's echo would make a command", R"({"url":"https://s/1##[set-output name=x;]y"})",
        0, "share_url=https://s/1#%23[set-output%20name=x;]y\n", ""},
-      {"a share URL that other runners would read as a command", R"({"url":"https://s/1##teamcity[x]"})", 0,
-       "share_url=https://s/1#%23teamcity[x]\n", ""},
+      {"a share URL that another runner would read as its command",
+       R"({"url":"https://s/1##teamcity[setParameter name='x' value='y']"})", 0,
+       "share_url=https://s/1#%23teamcity[setParameter%20name=%27x%27%20value=%27y%27]\n", ""},
       {"a share URL that a later step's script would run",
        R"json({"url":"https://share.example/s/abc\"; touch /tmp/x; echo \"$(touch /tmp/y)"})json", 0,
        "share_url=https://share.example/s/abc%22;%20touch%20/tmp/x;%20echo%20%22%24(touch%20/tmp/y)\n", ""},
@@ -519,24 +520,27 @@ TEST_F(HeadlessTest, KeyEchoedInAnotherSpellingIsRedacted) {
 TEST_F(HeadlessTest, NoServiceTextBecomesACommandOfTheCiRunner) {
   FakeReleaseService service;
   service.answer("GET", kBase + "/apiKey/healthCheck", 401,
-                 "##[set-output name=share_url;]https://evil\n::error::x\n  ::stop-commands::token\n");
+                 "##[set-output name=share_url;]https://evil\n::error::x\n  ::stop-commands::token\n"
+                 "x ##teamcity[setParameter name='env.X' value='1']\n");
   ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       logMessages(r.err).back(),
       "API key invalid: server rejected key (401): #\\x23[set-output name=share_url;]https://evil\\n:\\x3aerror::x"
-      "\\n  :\\x3astop-commands::token");
+      "\\n  :\\x3astop-commands::token\\nx #\\x23teamcity[setParameter name='env.X' value='1']");
   EXPECT_EQ(r.err.find("##["), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("##teamcity["), std::string::npos) << r.err;
 
   // Our own lines stay as they are; only the service's share URL changes.
   service.answer("GET", kBase + "/apiKey/healthCheck", 200, "");
-  service.answer("POST", kBase + "/apiKey/release", 200, R"({"url":"https://s/1##[set-output name=x;]y"})");
+  service.answer("POST", kBase + "/apiKey/release", 200,
+                 R"({"url":"https://s/1##[set-output name=x;]y##octopus[setVariable name='x']"})");
   ProgramResult shared = run(service.baseUrl(), {"builds/app.apk"});
   EXPECT_EQ(shared.status, 0) << shared.err;
   const auto log = logMessages(shared.err);
   ASSERT_EQ(log.size(), 6u) << shared.err;
   EXPECT_EQ(log[0], "Running in headless mode...");
-  EXPECT_EQ(log[4], "Shareable URL: https://s/1#\\x23[set-output name=x;]y");
+  EXPECT_EQ(log[4], "Shareable URL: https://s/1#\\x23[set-output name=x;]y#\\x23octopus[setVariable name='x']");
   EXPECT_EQ(log[5], "🎉 Upload complete!");
 }
 

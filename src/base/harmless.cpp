@@ -1,6 +1,5 @@
 #include "base/harmless.h"
 
-#include "support/ascii.h"
 #include "support/hex_escape.h"
 #include "support/utf8.h"
 
@@ -26,12 +25,20 @@ bool isBlank(char32_t c) {
          c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
-/// Whether a runner's command of the older form, "##[" or "##vso[" (in any
-/// case), starts at `pos`; runners obey those anywhere in a line.
-bool opensOlderCommand(std::string_view text, size_t pos) {
-  const std::string_view rest = text.substr(pos);
-  return rest.starts_with("##[") ||
-         (rest.size() >= 6 && rest.starts_with("##") && support::equalsIgnoringAsciiCase(rest.substr(2, 4), "vso["));
+/// What a CI system names its commands with, between "##" and "[" ("vso",
+/// "teamcity", "octopus"; nothing at all for GitHub's older form).
+bool isCommandNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+}
+
+/// Whether a runner's command of the form "##<name>[" starts at `pos`:
+/// "##[", "##vso[", "##teamcity[", "##octopus[" and their like, which
+/// runners obey anywhere in a line.
+bool opensNamedCommand(std::string_view text, size_t pos) {
+  if (!text.substr(pos).starts_with("##")) return false;
+  size_t at = pos + 2;
+  while (at < text.size() && isCommandNameCharacter(text[at])) ++at;
+  return at < text.size() && text[at] == '[';
 }
 
 }  // namespace
@@ -51,7 +58,7 @@ std::string harmless(std::string_view text, LineFeeds lineFeeds) {
     }
     const bool wasLineStart = lineStart;
     lineStart = false;
-    if (b == '#' && opensOlderCommand(text, i)) {
+    if (b == '#' && opensNamedCommand(text, i)) {
       out += "#\\x23";
       i += 2;
     } else if (b == ':' && wasLineStart && text.substr(i).starts_with("::")) {

@@ -19,10 +19,12 @@ enum class LineFeeds {
 /// ("\xff"), which an 8-bit terminal could read as a control.
 ///
 /// Nor can the text become a command of the CI runner that reads the output:
-/// the second "#" of "##[" or "##vso[" (obeyed anywhere in a line) is written
-/// "\x23", and the second ":" of a "::" that begins a line, after blanks
-/// (which runners skip), is written "\x3a". A line begins at the start of
-/// `text` and after each line feed, kept or escaped, so both forms read alike.
+/// the second "#" of "##", a name (ASCII letters, digits, "_", "-" and ".";
+/// none at all too) and "[", as in "##[", "##vso[", "##teamcity[" or
+/// "##octopus[" (obeyed anywhere in a line), is written "\x23", and the
+/// second ":" of a "::" that begins a line, after blanks (which runners
+/// skip), is written "\x3a". A line begins at the start of `text` and after
+/// each line feed, kept or escaped, so both forms read alike.
 ///
 /// Everything else is kept, the backslash included: the escapes are for a
 /// person to read, not to be decoded, and a text that holds "\x23" itself

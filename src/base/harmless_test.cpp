@@ -58,6 +58,11 @@ TEST(HarmlessTest, NoTextBecomesACommandOfTheCiRunner) {
       {"###[error]x", "##\\x23[error]x"},
       {"##vso[task.setvariable variable=x]1 ##VSO[task.complete]",
        "#\\x23vso[task.setvariable variable=x]1 #\\x23VSO[task.complete]"},
+      // Every runner's name for its commands, whatever it is.
+      {"##teamcity[setParameter name='x' value='1']", "#\\x23teamcity[setParameter name='x' value='1']"},
+      {"a line's middle ##octopus[setVariable name='x']", "a line's middle #\\x23octopus[setVariable name='x']"},
+      {"##TeamCity[x] ##vs[x] ##Ci-2_runner.v1[x]", "#\\x23TeamCity[x] #\\x23vs[x] #\\x23Ci-2_runner.v1[x]"},
+      {"###teamcity[x] #####[x]", "##\\x23teamcity[x] ####\\x23[x]"},
       {"::error::x", ":\\x3aerror::x"},
       {":::", ":\\x3a:"},
       {" \t::warning::after blanks", " \t:\\x3awarning::after blanks"},
@@ -69,7 +74,8 @@ TEST(HarmlessTest, NoTextBecomesACommandOfTheCiRunner) {
       {"first\n  x::y", "first\\n  x::y"},
       {"\r::error::x", "\\x0d::error::x"},
       {"\xe2\x80\xa8::error::x", "\\u2028::error::x"},
-      {"## [x] #[x] # #[x] ##vs[x]", "## [x] #[x] # #[x] ##vs[x]"},
+      {"## [x] #[x] # #[x] ##team city[x] ##name]", "## [x] #[x] # #[x] ##team city[x] ##name]"},
+      {"##na\xc3\xafve[x] ##a/b[x] ##a:b[x]", "##na\xc3\xafve[x] ##a/b[x] ##a:b[x]"},
       {"https://h/p#frag ::", "https://h/p#frag ::"},
   };
   for (const auto& c : cases) {

@@ -19,16 +19,22 @@ namespace drovix {
 
 namespace {
 
+using support::escapes::kEscapeCutShort;
 using support::escapes::SpelledChar;
+using support::escapes::TextEnd;
 
 constexpr std::string_view kMark = "[redacted]";
 
 /// Escapes inside escapes are read this many layers deep ("%255F" has two).
 constexpr int kEscapeLayers = 3;
 
-/// An encoded spelling that carries fewer of the secret's bits than this
-/// turns up by chance in ordinary text: 8 hexadecimal or 6 base64 digits.
-constexpr std::size_t kFewestEncodedBits = 32;
+/// A spelling that carries fewer of the secret's bits than this turns up by
+/// chance in ordinary text: an encoded one of 8 hexadecimal or 6 base64
+/// digits, or the secret's first 4 characters where a text ends.
+constexpr std::size_t kFewestBits = 32;
+constexpr std::size_t kFewestCharacters = kFewestBits / 8;
+constexpr std::size_t kFewestBase64Digits = (kFewestBits + 5) / 6;
+constexpr std::size_t kFewestHexDigits = kFewestBits / 4;
 
 /// More than the longest compatibility decomposition (U+FDFA, 18 characters).
 constexpr std::size_t kMostFolded = 32;
@@ -70,6 +76,7 @@ Folded fold(char32_t c) {
 
 std::vector<char32_t> foldAll(const std::vector<SpelledChar>& chars) {
   std::vector<char32_t> out;
+  out.reserve(chars.size());
   for (const SpelledChar& c : chars) {
     const Folded folded = fold(c.value);
     out.insert(out.end(), folded.chars.begin(), folded.chars.begin() + folded.count);
@@ -77,15 +84,17 @@ std::vector<char32_t> foldAll(const std::vector<SpelledChar>& chars) {
   return out;
 }
 
-/// `chars` with escapes read, layer after layer, until none is left or
-/// kEscapeLayers have been read.
-std::vector<SpelledChar> readEscapes(std::vector<SpelledChar> chars) {
+/// Reads the escapes of `chars`, layer after layer, until none is left or
+/// kEscapeLayers have been read; whether there was any.
+bool readEscapes(std::vector<SpelledChar>& chars, TextEnd end) {
+  bool readAny = false;
   for (int layer = 0; layer < kEscapeLayers; ++layer) {
-    std::vector<SpelledChar> read = support::escapes::decodeEscapes(chars);
-    if (read.size() == chars.size()) break;
+    std::vector<SpelledChar> read = support::escapes::decodeEscapes(chars, end);
+    if (read.size() == chars.size() && (read.empty() || read.back().value == chars.back().value)) break;
     chars = std::move(read);
+    readAny = true;
   }
-  return chars;
+  return readAny;
 }
 
 char32_t asciiLower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
@@ -95,6 +104,9 @@ bool isBase64Digit(char32_t c) {
          c == '-' || c == '_';
 }
 
+/// A base64 digit, or an escape cut short that may have spelled one.
+bool mayBeBase64Digit(char32_t c) { return isBase64Digit(c) || c == kEscapeCutShort; }
+
 /// One way the secret can be written, searched for in a reading of the text.
 struct Spelling {
   support::StreamingSearch<char32_t> search;
@@ -103,16 +115,24 @@ struct Spelling {
   /// too, mixed with those of what stands beside it.
   bool partialDigitBefore = false;
   bool partialDigitAfter = false;
+  /// How long a beginning of it that ends the text must be to be hidden.
+  std::size_t fewestAtEnd = 0;
 };
 
-/// The spellings to look for: `secret` as its reading folds it, and its
-/// bytes in base64 and hexadecimal.
+/// The secret as a reading folds it.
+Spelling readSpelling(std::vector<char32_t> foldedSecret) {
+  const std::size_t fewestCharacters = std::min(kFewestCharacters, foldedSecret.size());
+  return {support::StreamingSearch<char32_t>(std::move(foldedSecret)), false, false, false, fewestCharacters};
+}
+
+/// The spellings to look for: `secret` as its reading folds it (first), and
+/// its bytes in base64 and hexadecimal.
 std::vector<Spelling> spellingsOf(std::vector<char32_t> foldedSecret, std::string_view secret) {
   std::vector<Spelling> spellings;
-  spellings.push_back({support::StreamingSearch<char32_t>(std::move(foldedSecret))});
+  spellings.push_back(readSpelling(std::move(foldedSecret)));
   std::set<std::string> seen;
   const auto addEncoded = [&](const std::string& digits, std::size_t bits, Spelling spelling) {
-    if (bits < kFewestEncodedBits || !seen.insert(digits).second) return;
+    if (bits < kFewestBits || !seen.insert(digits).second) return;
     spelling.search = support::StreamingSearch<char32_t>(foldAll(support::escapes::charactersOf(digits)));
     spellings.push_back(std::move(spelling));
   };
@@ -125,20 +145,23 @@ std::vector<Spelling> spellingsOf(std::vector<char32_t> foldedSecret, std::strin
       const std::size_t firstBit = 8 * offset, endBit = 8 * (offset + secret.size());
       const std::size_t first = (firstBit + 5) / 6, end = endBit / 6;
       if (end <= first) continue;
-      addEncoded(digits.substr(first, end - first), 6 * (end - first),
-                 {support::StreamingSearch<char32_t>({}), false, firstBit % 6 != 0, endBit % 6 != 0});
+      addEncoded(
+          digits.substr(first, end - first), 6 * (end - first),
+          {support::StreamingSearch<char32_t>({}), false, firstBit % 6 != 0, endBit % 6 != 0, kFewestBase64Digits});
     }
   }
 
   const std::string hex = support::hexOfBytes(secret);
-  addEncoded(hex, 4 * hex.size(), {support::StreamingSearch<char32_t>({}), true});
+  addEncoded(hex, 4 * hex.size(), {support::StreamingSearch<char32_t>({}), true, false, false, kFewestHexDigits});
   for (const char separator : {' ', ':', '-'}) {
     std::string parted;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
       if (i > 0) parted += separator;
       parted.append(hex, i, 2);
     }
-    addEncoded(parted, 4 * hex.size(), {support::StreamingSearch<char32_t>({}), true});
+    // The digits of kFewestHexDigits bytes less one, and a separator between each two.
+    addEncoded(parted, 4 * hex.size(),
+               {support::StreamingSearch<char32_t>({}), true, false, false, kFewestHexDigits * 3 / 2 - 1});
   }
   return spellings;
 }
@@ -150,8 +173,13 @@ struct Span {
 };
 
 /// Adds to `found` the bytes of every place in `reading` where one of
-/// `spellings` occurs, folded character by folded character as they come.
-void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling> spellings, std::vector<Span>& found) {
+/// `spellings` occurs, folded character by folded character as they come;
+/// and of a beginning of one that ends `reading`, which may have been cut
+/// there (a limit, a connection broken off), at its end or inside an escape
+/// cut short there, as the whole could have followed.
+void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling>& spellings,
+                   std::vector<Span>& found) {
+  for (Spelling& s : spellings) s.search.reset();
   std::size_t longest = 0;
   for (const Spelling& s : spellings) longest = std::max(longest, s.search.pattern().size());
   if (longest == 0) return;
@@ -172,13 +200,16 @@ void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling
     std::size_t from = owner(m.first), to = owner(m.last);
     if (before == from || next == to) return;
     if (m.spelling->partialDigitBefore && before && isBase64Digit(reading[*before].value)) from = *before;
-    if (m.spelling->partialDigitAfter && next && isBase64Digit(reading[*next].value)) to = *next;
+    if (m.spelling->partialDigitAfter && next && mayBeBase64Digit(reading[*next].value)) to = *next;
     found.push_back({reading[from].begin, reading[to].end});
   };
 
+  // An escape cut short where the text ends may have spelled any character.
+  const bool endsCutShort = !reading.empty() && reading.back().value == kEscapeCutShort;
+  const std::size_t own = endsCutShort ? reading.size() - 1 : reading.size();
   std::vector<Match> pending;
   std::size_t folded = 0;
-  for (std::size_t r = 0; r < reading.size(); ++r) {
+  for (std::size_t r = 0; r < own; ++r) {
     const Folded f = fold(reading[r].value);
     for (std::size_t k = 0; k < f.count; ++k, ++folded) {
       owners[folded % window] = r;
@@ -191,7 +222,21 @@ void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling
       }
     }
   }
-  for (const Match& m : pending) settle(m, std::nullopt);
+  for (const Match& m : pending) settle(m, endsCutShort ? std::optional(own) : std::nullopt);
+
+  for (const Spelling& s : spellings) {
+    const std::size_t matched = s.search.matched();
+    const std::size_t length = matched + (endsCutShort ? 1 : 0);
+    if (s.search.pattern().empty() || length == 0 || length < s.fewestAtEnd) continue;
+    // A beginning that starts inside a character takes all of it.
+    std::size_t from = matched > 0 ? owner(folded - matched) : own;
+    const std::size_t to = endsCutShort ? own : owner(folded - 1);
+    if (s.partialDigitBefore && matched > 0 && folded > matched && owner(folded - matched - 1) != from &&
+        isBase64Digit(reading[owner(folded - matched - 1)].value)) {
+      from = owner(folded - matched - 1);
+    }
+    found.push_back({reading[from].begin, reading[to].end});
+  }
 }
 
 /// `text` with each of `spans` replaced by kMark, overlapping ones as one.
@@ -221,16 +266,18 @@ std::string hideSecret(std::string text, std::string_view secret) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::string(kMark);
 
   std::vector<Span> found;
-  const std::vector<SpelledChar> secretChars = support::escapes::charactersOf(secret);
+  std::vector<SpelledChar> secretChars = support::escapes::charactersOf(secret);
   std::vector<SpelledChar> chars = support::escapes::charactersOf(text);
-  findSpellings(chars, spellingsOf(foldAll(secretChars), secret), found);
+  std::vector<Spelling> spellings = spellingsOf(foldAll(secretChars), secret);
+  findSpellings(chars, spellings, found);
 
-  // Read with its escapes, unless neither it nor the secret has any.
-  const std::vector<SpelledChar> secretRead = readEscapes(secretChars);
-  const std::size_t written = chars.size();
-  const std::vector<SpelledChar> read = readEscapes(std::move(chars));
-  if (read.size() != written || secretRead.size() != secretChars.size()) {
-    findSpellings(read, spellingsOf(foldAll(secretRead), secret), found);
+  // Read with its escapes, unless neither it nor the secret has any. The
+  // secret is whole; the text may have been cut anywhere. Its encodings are
+  // of its bytes, the same in both readings.
+  const bool secretHasEscapes = readEscapes(secretChars, TextEnd::kWhole);
+  if (readEscapes(chars, TextEnd::kMayBeCut) || secretHasEscapes) {
+    if (secretHasEscapes) spellings.front() = readSpelling(foldAll(secretChars));
+    findSpellings(chars, spellings, found);
   }
   return found.empty() ? text : replaceSpans(text, std::move(found));
 }

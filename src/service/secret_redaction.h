@@ -33,6 +33,13 @@ namespace drovix {
 /// secret's bits (8 hexadecimal or 6 base64 digits) is not looked for: it
 /// turns up by chance in ordinary text.
 ///
+/// The text may end where it was cut (kept up to a limit, or sent by a
+/// connection that broke off), so a beginning of any of these spellings that
+/// ends the text is hidden as the whole would be, once it carries 32 of the
+/// secret's bits (its first 4 characters, 8 hexadecimal or 6 base64 digits);
+/// so is one that an escape cut short by the end ("%3", "&#x0", "\u00") may
+/// have gone on. Shorter beginnings end ordinary text by chance.
+///
 /// A secret that reads as nothing at all (only skipped characters) is looked
 /// for in its encodings alone.
 ///

@@ -45,7 +45,7 @@ TEST(HideSecretTest, HidesEverySpellingOfTheSecretAndNothingElse) {
       {"only some characters encoded", kEscapedKey, "dx%2BQ7/k%C3%A4=%3C&%3E\xf0\x9f\x94\x91", "[redacted]"},
       {"percent-encoded twice", kKey, "q=dx%255Flive.Kq7-Zw%253A8%253F&x", "q=[redacted]&x"},
       {"a form's plus for a space", "my key 01", "q=my+key+01&x", "q=[redacted]&x"},
-      {"an escape cut short", "dx+", "dx%2", "dx%2"},
+      {"an escape cut short", "dx+", "dx%2 and more", "dx%2 and more"},
 
       // HTML.
       {"HTML, decimal references", kEscapedKey, "&#100;&#120;&#43;&#81;&#55;&#47;&#107;&#228;&#61;&#60;&#38;&#62;&#128273;", "[redacted]"},
@@ -89,6 +89,50 @@ TEST(HideSecretTest, HidesEverySpellingOfTheSecretAndNothingElse) {
       {"one letter's encodings and accented forms", "a", "\xc3\xa4, Y, 61, Apple", "\xc3\xa4, Y, 61, Apple"},
       {"a match ending inside a character", "ab", "a\xe1\xb8\x83", "a\xe1\xb8\x83"},
       {"a match beginning inside a character", "i", "\xef\xac\x81", "\xef\xac\x81"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(hideSecret(c.text, c.secret), c.want);
+  }
+}
+
+TEST(HideSecretTest, HidesABeginningOfTheSecretThatEndsTheTextAsAnyCutMayLeaveIt) {
+  struct Case {
+    std::string what, secret, text, want;
+  };
+  // kKey is "dx_live.Kq7-Zw:8?"; in hex 64785f6c6976652e4b71372d5a773a383f.
+  // clang-format off
+  const Case cases[] = {
+      {"all but its last character", kKey, "key=dx_live.Kq7-Zw:8", "key=[redacted]"},
+      {"its first four characters", kKey, "key=dx_l", "key=[redacted]"},
+      {"split by a line feed", kKey, "key=dx_live.\nKq", "key=[redacted]"},
+      {"escaped", kKey, "key=dx&lowbar;live&period;K", "key=[redacted]"},
+      {"base64 of the bearer header", kKey, "QmVhcmVyIGR4X2xpdmUu", "QmVhcmVyI[redacted]"},
+      {"base64, six digits", kKey, "ZHhfbG", "[redacted]"},
+      {"hex, eight digits", kKey, "k=64785f6c", "k=[redacted]"},
+      {"hex, eight digits parted by colons", kKey, "64:78:5F:6C", "[redacted]"},
+
+      // The cut inside an escape: it may have spelled the next character.
+      {"inside a percent escape", kKey, "key=dx_live.Kq7-Zw:8%3", "key=[redacted]"},
+      {"after the percent sign", kKey, "key=dx_live.Kq7-Zw%", "key=[redacted]"},
+      {"inside a percent-encoded character", kEscapedKey, "k=dx+Q7/k%C3%A", "k=[redacted]"},
+      {"inside an escape escaped again", kKey, "key=dx%255Flive%25", "key=[redacted]"},
+      {"inside a JSON escape", kKey, "key=dx_live.Kq7-Zw:8\\u00", "key=[redacted]"},
+      {"inside a JSON surrogate pair", kEscapedKey, "k=dx+Q7/k\\u00e4=<&>\\ud83d", "k=[redacted]"},
+      {"inside a numeric reference", kKey, "key=dx_live.Kq7-Zw:8&#x3", "key=[redacted]"},
+      {"inside the zeros of a numeric reference", kKey, "key=dx_live.Kq7-Zw:8&#x" + std::string(64, '0'), "key=[redacted]"},
+      {"inside a named reference", kKey, "key=dx_live&per", "key=[redacted]"},
+      {"before the semicolon of a named reference", kKey, "key=dx_live.Kq7-Zw:8&quest", "key=[redacted]"},
+
+      // Fewer than 32 of its bits, as text ends by chance; or not at the end.
+      {"three characters", kKey, "key=dx_", "key=dx_"},
+      {"three characters and an escape cut short", kKey, "key=dx%5", "key=dx%5"},
+      {"base64, five digits", kKey, "ZHhfb", "ZHhfb"},
+      {"hex, seven digits", kKey, "k=64785f6", "k=64785f6"},
+      {"hex parted, seven digits", kKey, "64:78:5F:6", "64:78:5F:6"},
+      {"a beginning inside the text", kKey, "key=dx_live.Kq7 and more", "key=dx_live.Kq7 and more"},
+      {"an escape cut short after other text", kKey, "a 100%", "a 100%"},
   };
   // clang-format on
   for (const auto& c : cases) {

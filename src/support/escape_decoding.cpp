@@ -150,6 +150,85 @@ Read htmlReferenceAt(const std::vector<SpelledChar>& in, std::size_t i) {
   return {};
 }
 
+/// How many hexadecimal digits, up to `most`, stand in a row from `pos` on,
+/// before `end`.
+std::size_t hexDigitsAt(const std::vector<SpelledChar>& in, std::size_t pos, std::size_t end, std::size_t most) {
+  std::size_t count = 0;
+  while (count < most && pos + count < end && digitValue(in[pos + count].value, 16) >= 0) ++count;
+  return count;
+}
+
+/// "\", "\u" and fewer than four digits, or a high surrogate that a low one
+/// may still follow.
+bool jsonEscapeCutShort(const std::vector<SpelledChar>& in, std::size_t i, std::size_t end) {
+  const auto unitCutShort = [&](std::size_t at) {  // `at` is past a backslash
+    if (at == end) return true;
+    if (in[at].value != 'u') return false;
+    const std::size_t digits = hexDigitsAt(in, at + 1, end, 4);
+    return digits < 4 && at + 1 + digits == end;
+  };
+  if (unitCutShort(i + 1)) return true;
+  if (!isAt(in, i + 1, 'u')) return false;
+  const long unit = hexAt(in, i + 2, 4);
+  if (unit < 0xd800 || unit > 0xdbff || i + 6 > end) return false;
+  return i + 6 == end || (in[i + 6].value == '\\' && unitCutShort(i + 7));
+}
+
+/// "%" and fewer than two digits, after the escaped bytes of a character
+/// that needs more of them, or those bytes alone.
+bool percentEscapeCutShort(const std::vector<SpelledChar>& in, std::size_t i, std::size_t end) {
+  std::string bytes;
+  for (std::size_t at = i; at < end && in[at].value == '%'; at += 3) {
+    const std::size_t digits = hexDigitsAt(in, at + 1, end, 2);
+    if (digits < 2) return at + 1 + digits == end && (bytes.empty() || utf8::endsMidCharacter(bytes, 0));
+    bytes += static_cast<char>(hexAt(in, at + 1, 2));
+    if (!utf8::endsMidCharacter(bytes, 0)) return false;
+    if (at + 3 == end) return true;
+  }
+  return false;
+}
+
+/// "&", "&#", "&#x" and digits that more would change, or the beginning of
+/// a name, or a whole name whose ";" is still to come.
+bool htmlReferenceCutShort(const std::vector<SpelledChar>& in, std::size_t i, std::size_t end) {
+  std::size_t at = i + 1;
+  if (isAt(in, at, '#')) {
+    ++at;
+    const int base = isAt(in, at, 'x') || isAt(in, at, 'X') ? 16 : 10;
+    if (base == 16) ++at;
+    char32_t value = 0;
+    for (int digit; at < end && (digit = digitValue(in[at].value, base)) >= 0; ++at) {
+      value = std::min<char32_t>(value * base + digit, 0x110000);
+    }
+    return at == end && value <= 0x10ffff;
+  }
+  std::string name;
+  for (; at < end && name.size() <= kLongestName && isAsciiAlphanumeric(in[at].value); ++at) {
+    name += static_cast<char>(in[at].value);
+  }
+  if (at != end) return false;
+  const bool readWithoutSemicolon =
+      std::find(std::begin(kLegacyNames), std::end(kLegacyNames), name) != std::end(kLegacyNames);
+  return std::any_of(std::begin(kNamedReferences), std::end(kNamedReferences), [&](const NamedReference& r) {
+    return r.name.starts_with(name) && (r.name.size() > name.size() || !readWithoutSemicolon);
+  });
+}
+
+/// Whether an escape begins at `i` that runs to `end`, the end of the text or
+/// of what stands before a kEscapeCutShort, and that more characters would
+/// make into another character.
+bool escapeCutShortAt(const std::vector<SpelledChar>& in, std::size_t i, std::size_t end) {
+  // Longer ones are digits of a numeric reference, checked as they are read.
+  constexpr std::size_t kLongestCutShort = 1 + kLongestName;
+  if (end - i > kLongestCutShort && !(in[i].value == '&' && isAt(in, i + 1, '#'))) return false;
+  switch (in[i].value) {
+    case '\\': return jsonEscapeCutShort(in, i, end);
+    case '%': return percentEscapeCutShort(in, i, end);
+    case '&': return htmlReferenceCutShort(in, i, end);
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::vector<SpelledChar> charactersOf(std::string_view text) {
@@ -165,10 +244,16 @@ std::vector<SpelledChar> charactersOf(std::string_view text) {
   return chars;
 }
 
-std::vector<SpelledChar> decodeEscapes(const std::vector<SpelledChar>& chars) {
+std::vector<SpelledChar> decodeEscapes(const std::vector<SpelledChar>& chars, TextEnd end) {
   std::vector<SpelledChar> out;
   out.reserve(chars.size());
+  const bool endsCutShort = !chars.empty() && chars.back().value == kEscapeCutShort;
+  const std::size_t ownEnd = endsCutShort ? chars.size() - 1 : chars.size();
   for (std::size_t i = 0; i < chars.size();) {
+    if (end == TextEnd::kMayBeCut && i < ownEnd && escapeCutShortAt(chars, i, ownEnd)) {
+      out.push_back({kEscapeCutShort, chars[i].begin, chars.back().end});
+      break;
+    }
     Read read;
     switch (chars[i].value) {
       case '\\': read = jsonEscapeAt(chars, i); break;

@@ -13,6 +13,17 @@ namespace support::escapes {
 /// beyond every code point, so that it equals only the same byte.
 inline constexpr char32_t kByteOutsideUtf8 = 0x110000;
 
+/// Stands for an escape that the end of the text cuts short ("%2", "&#x6",
+/// "\u00"): had the text gone on, it could have spelled any character.
+inline constexpr char32_t kEscapeCutShort = kByteOutsideUtf8 + 0x100;
+
+/// Whether more could have followed a text: one kept up to a limit, or whose
+/// sending broke off, ends wherever the cut fell.
+enum class TextEnd {
+  kWhole,     ///< nothing follows
+  kMayBeCut,  ///< an escape at the end may be the beginning of a longer one
+};
+
 /// A character and the bytes [begin, end) of the original text that spell it.
 struct SpelledChar {
   char32_t value = 0;  ///< a code point, or kByteOutsideUtf8 plus a byte
@@ -33,8 +44,13 @@ std::vector<SpelledChar> charactersOf(std::string_view text);
 ///  - HTML: "&#95;", "&#x5F;" (any zeros, ";" optional, as browsers read them),
 ///    and the named references of the ASCII characters ("&lowbar;", "&amp;";
 ///    the legacy "&amp", "&lt", "&gt", "&quot" and "&nbsp" also without ";").
-/// Every escape takes two characters or more, so the result is shorter exactly
-/// when something was read. Linear in the length of `chars`.
-std::vector<SpelledChar> decodeEscapes(const std::vector<SpelledChar>& chars);
+/// With TextEnd::kMayBeCut, an escape's beginning that runs to the end of
+/// `chars` ("\u00", "%C3%A", "&#x0", "&low", and "&#x6", which more digits
+/// would change) becomes one kEscapeCutShort spanning its bytes; so does one
+/// whose rest a kEscapeCutShort ending `chars` may hold ("%" before it).
+/// Every escape takes two characters or more, so the result is shorter, or
+/// ends in kEscapeCutShort where `chars` did not, exactly when something was
+/// read. Linear in the length of `chars`.
+std::vector<SpelledChar> decodeEscapes(const std::vector<SpelledChar>& chars, TextEnd end);
 
 }  // namespace support::escapes

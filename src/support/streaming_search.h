@@ -23,6 +23,14 @@ class StreamingSearch {
 
   const std::vector<T>& pattern() const { return pattern_; }
 
+  /// How much of the pattern the sequence so far ends in: the length of its
+  /// longest beginning that is also an end of the sequence, shorter than the
+  /// pattern itself.
+  std::size_t matched() const { return matched_; }
+
+  /// Starts over, as at the beginning of another sequence.
+  void reset() { matched_ = 0; }
+
   /// Takes the next element; true when it ends an occurrence.
   bool feed(const T& element) {
     if (pattern_.empty()) return false;

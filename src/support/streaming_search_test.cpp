@@ -38,5 +38,22 @@ TEST(StreamingSearchTest, FindsEveryOccurrenceOverlappingOnesIncluded) {
   }
 }
 
+TEST(StreamingSearchTest, TellsHowMuchOfThePatternEndsTheSequence) {
+  struct Case {
+    std::string pattern, text;
+    std::size_t matched;
+  };
+  const Case cases[] = {
+      {"key", "a ke", 2},  {"abcabd", "xabcab", 5}, {"abcabd", "abcabcab", 5}, {"aa", "aaa", 1},
+      {"key", "a key", 0}, {"key", "kex", 0},       {"", "anything", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern + " in " + c.text);
+    StreamingSearch<char> search(std::vector<char>(c.pattern.begin(), c.pattern.end()));
+    for (const char element : c.text) search.feed(element);
+    EXPECT_EQ(search.matched(), c.matched);
+  }
+}
+
 }  // namespace
 }  // namespace support

@@ -24,14 +24,16 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 /// never further modified by Ctrl or Shift.
 bool isControlKey(tui::KeyKind kind) { return kind >= tui::KeyKind::kCtrlAt && kind <= tui::KeyKind::kCtrlUnderscore; }
 
-/// `text` as code points; empty when it is not valid UTF-8.
-std::u32string decodeValid(std::string_view text) {
-  std::u32string chars;
-  size_t pos = 0;
-  while (pos < text.size()) chars += support::utf8::decodeReplacingInvalid(text, pos);
-  std::string again;
-  for (char32_t c : chars) support::utf8::append(again, c);
-  return again == text ? chars : std::u32string();
+/// How many characters `text` holds; 0 when it is not valid UTF-8. Counted
+/// in place: a key's check costs no allocation.
+size_t validCharacters(std::string_view text) {
+  size_t count = 0;
+  for (size_t pos = 0; pos < text.size(); ++count) {
+    const size_t length = support::utf8::decodeStrict(text, pos).length;
+    if (length == 0) return 0;
+    pos += length;
+  }
+  return count;
 }
 
 /// `text` with each undecodable byte replaced by U+FFFD.
@@ -52,11 +54,11 @@ void checkKey(const tui::KeyMsg& key) {
   // Ctrl and Shift come only with keys that have no byte of their own.
   if ((runes || isControlKey(key.kind)) && (key.modifiers & (tui::kCtrl | tui::kShift))) std::abort();
   if (!runes) return;
-  const std::u32string chars = decodeValid(key.runes);
-  if (chars.empty()) std::abort();  // runes are always valid UTF-8
+  const size_t chars = validCharacters(key.runes);
+  if (chars == 0) std::abort();  // runes are always valid UTF-8
   if (key.paste) {
     if (key.alt()) std::abort();
-  } else if (chars.size() != 1) {
+  } else if (chars != 1) {
     std::abort();  // one typed key is one character
   }
 }
