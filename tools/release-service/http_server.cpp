@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,16 +26,20 @@ namespace {
 constexpr unsigned kThreads = 4;
 
 /// Descriptors kept for what is neither a connection nor a file being sent
-/// (the watch counts those): the files being written, the library's own.
-constexpr size_t kReservedDescriptors = 64;
+/// (the watch counts those): the files being written, the library's own, a
+/// quarter of the limit, at least 16 (a service at rest holds about eight)
+/// and at most 64. A connection past the limit would fail to be accepted, and
+/// libmicrohttpd then takes none until one closes: the watch, which makes
+/// room for newcomers, would never see one.
+size_t reservedDescriptors(size_t descriptors) { return std::clamp<size_t>(descriptors / 4, 16, 64); }
 
 /// The settings with their connection limit filled in.
 HttpServer::Settings withConnectionLimit(HttpServer::Settings settings) {
   if (settings.maxConnections == 0) {
     const size_t descriptors = descriptorLimit();
-    settings.maxConnections = descriptors > kReservedDescriptors * 2
-                                  ? std::min(descriptors - kReservedDescriptors, HttpServer::kMostConnections)
-                                  : kReservedDescriptors;
+    const size_t reserved = reservedDescriptors(descriptors);
+    settings.maxConnections =
+        descriptors > reserved ? std::min(descriptors - reserved, HttpServer::kMostConnections) : kThreads;
   }
   settings.maxConnections = std::max<size_t>(settings.maxConnections, kThreads);
   return settings;
