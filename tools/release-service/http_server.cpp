@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +90,22 @@ ConnectionWatch::Connection* watched(MHD_Connection* connection) {
 int socketOf(MHD_Connection* connection) {
   const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   return info ? info->connect_fd : -1;
+}
+
+/// Has the system take more of a connection's answer only once it has sent
+/// what it held (as far as the client's window lets it): a client that asks
+/// and never reads is then soon left waiting on an answer, its next requests
+/// unread, where the watch finds it; otherwise the system's buffers take
+/// thousands of small answers first, each one made by the service. A file
+/// answer keeps its speed: the server is woken while the bytes it sent are
+/// still on their way.
+void sendOnlyWhatTheClientTakes(int socket) {
+#ifdef TCP_NOTSENT_LOWAT
+  const int unsentBytes = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentBytes, sizeof unsentBytes);
+#else
+  (void)socket;
+#endif
 }
 
 /// Whether the request's head announces a body (a length other than 0, or chunks).
@@ -256,7 +274,9 @@ class HttpServer::Callbacks {
     // when it gives up on a connection it has reported), so the watch never
     // touches a descriptor number that has passed to another file.
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      *context = watch.opened(socketOf(connection));
+      const int socket = socketOf(connection);
+      sendOnlyWhatTheClientTakes(socket);
+      *context = watch.opened(socket);
     } else if (*context) {
       watch.closed(static_cast<ConnectionWatch::Connection*>(*context));
       *context = nullptr;
