@@ -158,9 +158,12 @@ size_t SlowDownloads::closedByTheService() const {
 UnreadAnswers::UnreadAnswers(int port, size_t count, size_t requests) {
   const std::string request = "GET /api/v1/dx/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   for (size_t i = 0; i < requests; ++i) requests_ += request;
+  // Each sends what its socket takes at once, so that the service finds requests on every one it takes in.
   for (size_t i = 0; i < count; ++i) {
     const int sock = connectToLoopback(port, 1024);
-    if (sock >= 0) connections_.push_back({sock});
+    if (sock < 0) continue;
+    const ssize_t sent = ::send(sock, requests_.data(), requests_.size(), MSG_DONTWAIT);
+    connections_.push_back({sock, static_cast<size_t>(std::max<ssize_t>(sent, 0))});
   }
   sender_ = std::thread([this] { send(); });
 }
@@ -179,7 +182,8 @@ void UnreadAnswers::send() {
     for (size_t i = 0; i < connections_.size(); ++i) {
       const Connection& c = connections_[i];  // only this thread changes it
       const bool sending = !c.closed && c.sent < requests_.size();
-      polled[i] = {c.closed ? -1 : c.socket, static_cast<short>((sending ? POLLOUT : 0) | (c.answered ? 0 : POLLIN)), 0};
+      polled[i] = {c.closed ? -1 : c.socket, static_cast<short>((sending ? POLLOUT : 0) | (c.answered ? 0 : POLLIN)),
+                   0};
     }
     // Wakes to look at stop_, not to wait for anything.
     if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
