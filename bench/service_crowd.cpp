@@ -12,9 +12,10 @@
 // every one has sent its requests, a health check with the key goes on a
 // connection of its own every second (or at once after one that waited in
 // vain) for --seconds (default 100), each given --patience seconds (default
-// 3). Each sample is printed as "<seconds since the crowd arrived> <ms or
-// none>", then a summary: "answered A/S p50 p90 p99 max (ms), crowd reopened
-// R times, service answered L" (L: the lines it logged, one per answer).
+// 3). Each sample is printed as "<seconds since the crowd arrived> <ms>" (or
+// "none after <ms>": closed unanswered, or out of patience), then a summary:
+// "answered A/S p50 p90 p99 max (ms), crowd reopened R times, service
+// answered L" (L: the lines it logged, one per answer).
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -79,7 +80,7 @@ std::optional<Options> parse(int argc, char** argv) {
 /// standard error is read by `logReader`, which counts the answers it logs.
 class Service {
  public:
-  Service(const Options& options) {
+  explicit Service(const Options& options) {
     int ends[2];
     if (::pipe(ends) != 0) return;
     const std::string shell = "ulimit -n " + std::to_string(options.files) + R"( && exec "$0" "$@")";
@@ -255,13 +256,18 @@ class Crowd {
   std::thread thread_;
 };
 
-/// A health check with the key on a connection of its own: the time to its
-/// answer's status line if that is a 200 within `patience`.
-std::optional<double> healthCheckMs(int port, double patience) {
+/// A health check with the key on a connection of its own, and the time to
+/// its answer's status line (or to the connection's end, or to `patience`).
+struct Sample {
+  bool answered = false;  ///< with a 200, within the patience
+  double ms = 0;
+};
+
+Sample healthCheck(int port, double patience) {
   const auto start = Clock::now();
   const auto until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patience));
   const int sock = startConnection(port, 0);
-  if (sock < 0) return std::nullopt;
+  if (sock < 0) return {};
   const std::string request = std::string("GET /api/v1/dx/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\n") +
                               "Authorization: Bearer " + kKey + "\r\nConnection: close\r\n\r\n";
   size_t sent = 0;
@@ -283,8 +289,8 @@ std::optional<double> healthCheckMs(int port, double patience) {
     if (n > 0) answer.append(buffer, static_cast<size_t>(n));
   }
   ::close(sock);
-  if (answer.rfind("HTTP/1.1 200", 0) != 0) return std::nullopt;
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return {answer.rfind("HTTP/1.1 200", 0) == 0,
+          std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
 }
 
 double percentile(std::vector<double> sorted, double p) {
@@ -316,27 +322,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drovix-bench-service-crowd: the crowd did not send its requests within 60 s\n");
   }
   const auto arrived = Clock::now();
-  const auto end = arrived + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options->seconds));
+  const auto end =
+      arrived + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options->seconds));
   std::vector<double> answered;
   size_t samples = 0;
   for (auto next = arrived; Clock::now() < end; next += std::chrono::seconds(1)) {
     std::this_thread::sleep_until(next);
     const double at = std::chrono::duration<double>(Clock::now() - arrived).count();
-    const auto ms = healthCheckMs(port, options->patience);
+    const Sample sample = healthCheck(port, options->patience);
     ++samples;
-    if (ms) {
-      answered.push_back(*ms);
-      std::printf("%.1f %.2f\n", at, *ms);
-    } else {
-      std::printf("%.1f none\n", at);
-    }
+    if (sample.answered) answered.push_back(sample.ms);
+    std::printf("%.1f %s%.2f\n", at, sample.answered ? "" : "none after ", sample.ms);
     std::fflush(stdout);
     next = std::max(next, Clock::now() - std::chrono::seconds(1));
   }
   std::sort(answered.begin(), answered.end());
-  std::printf("answered %zu/%zu p50 %.2f p90 %.2f p99 %.2f max %.2f (ms), crowd reopened %zu times, service answered %zu\n",
-              answered.size(), samples, percentile(answered, 0.5), percentile(answered, 0.9),
-              percentile(answered, 0.99), answered.empty() ? 0.0 : answered.back(), crowd.reopened(),
-              service.answersLogged());
+  std::printf(
+      "answered %zu/%zu p50 %.2f p90 %.2f p99 %.2f max %.2f (ms), crowd reopened %zu times, service answered %zu\n",
+      answered.size(), samples, percentile(answered, 0.5), percentile(answered, 0.9), percentile(answered, 0.99),
+      answered.empty() ? 0.0 : answered.back(), crowd.reopened(), service.answersLogged());
   return 0;
 }
