@@ -1,11 +1,13 @@
 #include "connection_watch.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace drovix::release_service {
 
@@ -15,9 +17,10 @@ struct ConnectionWatch::Connection {
   size_t stepProgress = 0;                    ///< body or answer bytes since the last step
   bool awaitingHead = true;
   bool wasCutOff = false;
+  bool sendingAnswer = false;  ///< a small answer, in memory, is queued and not yet gone
   bool sendingFile = false;
-  Clock::time_point answerStart{};  ///< of the file answer being sent
-  std::uint64_t answerBytes = 0;    ///< of it sent so far
+  Clock::time_point answerStart{};  ///< of the answer being sent
+  std::uint64_t answerBytes = 0;    ///< of a file answer, sent so far
   std::function<void()> letGo{};    ///< of the body being read
 };
 
@@ -77,9 +80,10 @@ void ConnectionWatch::sending(Connection* connection, bool file) {
     const auto now = Clock::now();
     connection->deadline = now + deadlines_.bodyStep;
     connection->stepProgress = 0;
+    connection->answerStart = now;
+    connection->sendingAnswer = !file;
     if (file) {
       connection->sendingFile = true;
-      connection->answerStart = now;
       connection->answerBytes = 0;
       ++fileAnswerCount_;
       makeRoom(connection);
@@ -114,6 +118,7 @@ void ConnectionWatch::setDeadline(Connection* connection, Clock::time_point dead
     std::lock_guard lock(mutex_);
     if (connection->wasCutOff) return;
     stopSendingFile(*connection);
+    connection->sendingAnswer = false;
     connection->deadline = deadline;
     connection->stepProgress = 0;
     connection->awaitingHead = awaitingHead;
@@ -136,9 +141,31 @@ void ConnectionWatch::cutOff(Connection& connection) {
   if (connection.letGo) std::exchange(connection.letGo, nullptr)();
   ::shutdown(connection.socket, SHUT_RDWR);
   stopSendingFile(connection);
+  connection.sendingAnswer = false;
   connection.deadline.reset();
   connection.wasCutOff = true;
   ++cutOffCount_;
+}
+
+// A small answer is left unread when its socket takes no more: the system
+// holds what it could not send yet (the server has it take more only once
+// that is gone), or its buffer is full. One on its way to a client that reads
+// is taken. The answer queued longest ago goes first.
+ConnectionWatch::Connection* ConnectionWatch::longestUnread(const Connection* spared) {
+  std::vector<pollfd> sockets;
+  std::vector<Connection*> answers;
+  for (auto& [handle, connection] : connections_) {
+    if (handle == spared || !connection->sendingAnswer) continue;
+    sockets.push_back({connection->socket, POLLOUT, 0});
+    answers.push_back(connection.get());
+  }
+  if (sockets.empty() || ::poll(sockets.data(), sockets.size(), 0) < 0) return nullptr;
+  Connection* longest = nullptr;
+  for (size_t i = 0; i < sockets.size(); ++i) {
+    if (sockets[i].revents & POLLOUT) continue;
+    if (!longest || answers[i]->answerStart < longest->answerStart) longest = answers[i];
+  }
+  return longest;
 }
 
 // The head deadline is the same for all, so the earliest deadline marks the
@@ -169,15 +196,18 @@ ConnectionWatch::Connection* ConnectionWatch::slowestFileAnswer(const Connection
   return slowest;
 }
 
-// A connection waiting for a head costs the client nothing to hold, and one
-// that has waited longest is the likeliest to be forgotten. A file answer
-// holds two descriptors for as long as its reader likes: the slowest reader
+// A client that leaves its answer unread holds its connection for nothing
+// (its next requests wait unread behind it) and has shown that it does not
+// read. A connection waiting for a head costs the client nothing to hold,
+// and one that has waited longest is the likeliest to be forgotten. A file
+// answer holds two descriptors for as long as its reader likes: the slowest reader
 // holds them longest for the least. A request whose body is arriving, or an
 // answer the service is still making, is left to its deadlines, and so is
 // `spared`, the newcomer room is made for.
 void ConnectionWatch::makeRoom(const Connection* spared) {
   while (connections_.size() - cutOffCount_ + fileAnswerCount_ > keepAtMost_) {
-    Connection* victim = longestAwaitingHead(spared);
+    Connection* victim = longestUnread(spared);
+    if (!victim) victim = longestAwaitingHead(spared);
     if (!victim) victim = slowestFileAnswer(spared);
     if (!victim) return;
     cutOff(*victim);

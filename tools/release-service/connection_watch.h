@@ -19,9 +19,10 @@ namespace drovix::release_service {
 /// is timed (for its bytes, or for it to take the answer's), never the
 /// service's own work on the answer. It keeps room for what holds a
 /// descriptor: each connection, and each file being sent. When they are more
-/// than it may keep, the connections that have waited longest for a request
-/// head are dropped first, then those taking a file answer most slowly, so
-/// that a new client is always answered.
+/// than it may keep, the connections whose client leaves a small answer
+/// unread are dropped first, then those that have waited longest for a
+/// request head, then those taking a file answer most slowly, so that a new
+/// client is always answered.
 class ConnectionWatch {
  public:
   using Clock = std::chrono::steady_clock;
@@ -37,7 +38,7 @@ class ConnectionWatch {
   /// A new connection on `socket`: its first request head (and a TLS
   /// handshake) must arrive within the head deadline. The socket must stay
   /// open until closed() has returned. One too many makes room by cutting
-  /// off the connection that has waited longest for a head.
+  /// off another (see the class).
   Connection* opened(int socket);
   /// The request's head has come: its body must make a step of kBodyStep
   /// bytes within each body deadline.
@@ -51,7 +52,8 @@ class ConnectionWatch {
   void answering(Connection* connection);
   /// The answer is queued: the client must take a step of kBodyStep bytes
   /// of it within each body deadline. One that sends a file holds a
-  /// descriptor of its own, and may make room by cutting off another.
+  /// descriptor of its own, and may make room by cutting off another; a
+  /// small one whose socket takes no more is left unread.
   void sending(Connection* connection, bool file);
   /// `bytes` more of a file answer have gone to the client.
   void answerSent(Connection* connection, size_t bytes);
@@ -63,6 +65,7 @@ class ConnectionWatch {
   void setDeadline(Connection* connection, Clock::time_point deadline, bool awaitingHead);
   void stopSendingFile(Connection& connection);
   void cutOff(Connection& connection);
+  Connection* longestUnread(const Connection* spared);
   Connection* longestAwaitingHead(const Connection* spared);
   Connection* slowestFileAnswer(const Connection* spared);
   void makeRoom(const Connection* spared);

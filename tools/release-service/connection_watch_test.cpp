@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 namespace drovix::release_service {
 namespace {
@@ -44,6 +45,18 @@ class WatchedPair {
     watch_.sending(connection_, true);
   }
 
+  /// Its request has come and a small answer is queued: `unread`, the client
+  /// has taken nothing and the socket takes no more.
+  void sendingSmallAnswer(bool unread) {
+    watch_.headArrived(connection_);
+    watch_.answering(connection_);
+    watch_.sending(connection_, false);
+    if (!unread) return;
+    const std::string answers(64 * 1024, 'a');
+    while (::send(socket_, answers.data(), answers.size(), MSG_DONTWAIT) > 0) {
+    }
+  }
+
   /// Whether the client sees the connection's end within `patience`.
   bool clientSeesTheEnd(milliseconds patience) const {
     const timeval wait{static_cast<time_t>(patience.count() / 1000),
@@ -52,10 +65,14 @@ class WatchedPair {
     char byte;
     return ::recv(client_, &byte, 1, 0) == 0;
   }
-  /// Whether the client has seen the end by now, without waiting.
+  /// Whether the client has seen the end by now (after what was sent before
+  /// it), without waiting.
   bool clientHasSeenTheEnd() const {
-    char byte;
-    return ::recv(client_, &byte, 1, MSG_DONTWAIT) == 0;
+    char buffer[64 * 1024];
+    ssize_t got = 0;
+    while ((got = ::recv(client_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+    }
+    return got == 0;
   }
 
  private:
@@ -101,6 +118,24 @@ TEST(ConnectionWatchTest, PastItsRoomItCutsOffTheLongestIdleThenTheSlowestDownlo
   EXPECT_TRUE(slow.clientHasSeenTheEnd()) << "then the download taken most slowly";
   EXPECT_FALSE(fast.clientHasSeenTheEnd());
   EXPECT_FALSE(first.clientHasSeenTheEnd() || second.clientHasSeenTheEnd()) << "the newcomers are kept";
+}
+
+TEST(ConnectionWatchTest, PastItsRoomItCutsOffAnAnswerLeftUnreadBeforeAnIdleConnection) {
+  ConnectionWatch watch({seconds(60), seconds(60)}, 3);
+  WatchedPair idle(watch);
+  WatchedPair unread(watch);
+  WatchedPair onItsWay(watch);
+  unread.sendingSmallAnswer(true);
+  onItsWay.sendingSmallAnswer(false);
+
+  WatchedPair first(watch);
+  EXPECT_TRUE(unread.clientHasSeenTheEnd()) << "an answer left unread goes before an idle connection";
+  EXPECT_FALSE(idle.clientHasSeenTheEnd());
+  watch.headArrived(first.connection());
+
+  const WatchedPair second(watch);
+  EXPECT_TRUE(idle.clientHasSeenTheEnd()) << "then the idle one";
+  EXPECT_FALSE(onItsWay.clientHasSeenTheEnd()) << "an answer the socket still takes is on its way";
 }
 
 }  // namespace

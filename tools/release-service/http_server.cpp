@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,16 +28,20 @@ namespace {
 constexpr unsigned kThreads = 4;
 
 /// Descriptors kept for what is neither a connection nor a file being sent
-/// (the watch counts those): the files being written, the library's own.
-constexpr size_t kReservedDescriptors = 64;
+/// (the watch counts those): the files being written, the library's own, a
+/// quarter of the limit, at least 16 (a service at rest holds about eight)
+/// and at most 64. A connection past the limit would fail to be accepted, and
+/// libmicrohttpd then takes none until one closes: the watch, which makes
+/// room for newcomers, would never see one.
+size_t reservedDescriptors(size_t descriptors) { return std::clamp<size_t>(descriptors / 4, 16, 64); }
 
 /// The settings with their connection limit filled in.
 HttpServer::Settings withConnectionLimit(HttpServer::Settings settings) {
   if (settings.maxConnections == 0) {
     const size_t descriptors = descriptorLimit();
-    settings.maxConnections = descriptors > kReservedDescriptors * 2
-                                  ? std::min(descriptors - kReservedDescriptors, HttpServer::kMostConnections)
-                                  : kReservedDescriptors;
+    const size_t reserved = reservedDescriptors(descriptors);
+    settings.maxConnections =
+        descriptors > reserved ? std::min(descriptors - reserved, HttpServer::kMostConnections) : kThreads;
   }
   settings.maxConnections = std::max<size_t>(settings.maxConnections, kThreads);
   return settings;
@@ -83,6 +90,22 @@ ConnectionWatch::Connection* watched(MHD_Connection* connection) {
 int socketOf(MHD_Connection* connection) {
   const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   return info ? info->connect_fd : -1;
+}
+
+/// Has the system take more of a connection's answer only once it has sent
+/// what it held (as far as the client's window lets it): a client that asks
+/// and never reads is then soon left waiting on an answer, its next requests
+/// unread, where the watch finds it; otherwise the system's buffers take
+/// thousands of small answers first, each one made by the service. A file
+/// answer keeps its speed: the server is woken while the bytes it sent are
+/// still on their way.
+void sendOnlyWhatTheClientTakes(int socket) {
+#ifdef TCP_NOTSENT_LOWAT
+  const int unsentBytes = 1;
+  ::setsockopt(socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentBytes, sizeof unsentBytes);
+#else
+  (void)socket;
+#endif
 }
 
 /// Whether the request's head announces a body (a length other than 0, or chunks).
@@ -251,7 +274,9 @@ class HttpServer::Callbacks {
     // when it gives up on a connection it has reported), so the watch never
     // touches a descriptor number that has passed to another file.
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      *context = watch.opened(socketOf(connection));
+      const int socket = socketOf(connection);
+      sendOnlyWhatTheClientTakes(socket);
+      *context = watch.opened(socket);
     } else if (*context) {
       watch.closed(static_cast<ConnectionWatch::Connection*>(*context));
       *context = nullptr;

@@ -40,8 +40,9 @@ class HttpServer {
     ClientDeadlines deadlines;
     /// Connections open at once; 0: as many as the descriptor limit allows.
     /// A file being sent counts as one more. Past nearly all of them, those
-    /// waiting longest for a request head are closed to make room, then those
-    /// taking a file answer most slowly.
+    /// whose client leaves an answer unread are closed to make room, then
+    /// those waiting longest for a request head, then those taking a file
+    /// answer most slowly.
     size_t maxConnections = 0;
     std::string certificatePem;  ///< both set: HTTPS
     std::string keyPem;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -154,8 +155,66 @@ size_t SlowDownloads::closedByTheService() const {
       std::count_if(downloads_.begin(), downloads_.end(), [](const Download& d) { return d.closed; }));
 }
 
-int connectToLoopback(int port) {
+UnreadAnswers::UnreadAnswers(int port, size_t count, size_t requests) {
+  const std::string request = "GET /api/v1/dx/apiKey/healthCheck HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (size_t i = 0; i < requests; ++i) requests_ += request;
+  // Each sends what its socket takes at once, so that the service finds requests on every one it takes in.
+  for (size_t i = 0; i < count; ++i) {
+    const int sock = connectToLoopback(port, 1024);
+    if (sock < 0) continue;
+    const ssize_t sent = ::send(sock, requests_.data(), requests_.size(), MSG_DONTWAIT);
+    connections_.push_back({sock, static_cast<size_t>(std::max<ssize_t>(sent, 0))});
+  }
+  sender_ = std::thread([this] { send(); });
+}
+
+UnreadAnswers::~UnreadAnswers() {
+  stop_ = true;
+  sender_.join();
+  for (const Connection& connection : connections_) ::close(connection.socket);
+}
+
+// Each socket is polled for room to send its requests, for its first answer
+// bytes, and for its end (a reset: the service closes it with requests unread).
+void UnreadAnswers::send() {
+  std::vector<pollfd> polled(connections_.size());
+  while (!stop_) {
+    for (size_t i = 0; i < connections_.size(); ++i) {
+      const Connection& c = connections_[i];  // only this thread changes it
+      const bool sending = !c.closed && c.sent < requests_.size();
+      polled[i] = {c.closed ? -1 : c.socket, static_cast<short>((sending ? POLLOUT : 0) | (c.answered ? 0 : POLLIN)),
+                   0};
+    }
+    // Wakes to look at stop_, not to wait for anything.
+    if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < connections_.size(); ++i) {
+      Connection& c = connections_[i];
+      if (polled[i].revents & (POLLERR | POLLHUP)) {
+        c.closed = true;
+        continue;
+      }
+      if (polled[i].revents & POLLIN) c.answered = true;
+      if (polled[i].revents & POLLOUT) {
+        const ssize_t n = ::send(c.socket, requests_.data() + c.sent, requests_.size() - c.sent, MSG_DONTWAIT);
+        if (n > 0) c.sent += static_cast<size_t>(n);
+      }
+    }
+    changed_.notify_all();
+  }
+}
+
+bool UnreadAnswers::waitUntilTakenIn() {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    return std::all_of(connections_.begin(), connections_.end(),
+                       [](const Connection& c) { return c.answered || c.closed; });
+  });
+}
+
+int connectToLoopback(int port, int receiveBuffer) {
   const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receiveBuffer > 0) ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));

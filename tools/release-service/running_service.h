@@ -60,8 +60,42 @@ class RunningService {
 };
 
 /// A new TCP connection to `port` on 127.0.0.1, or -1. A read from it gives
-/// up after 10 s, only against a hang.
-int connectToLoopback(int port);
+/// up after 10 s, only against a hang. A `receiveBuffer` above 0 is set
+/// before it connects, so that the window it offers is that small.
+int connectToLoopback(int port, int receiveBuffer = 0);
+
+/// Connections that each send `requests` health checks without a key at once,
+/// pipelined, and read none of the answers, their receive buffers 1 KiB, as a
+/// crowd that leaves its answers unread would. Closed when it goes. The test
+/// program must ignore SIGPIPE: a send may meet a connection the service reset.
+class UnreadAnswers {
+ public:
+  UnreadAnswers(int port, size_t count, size_t requests);
+  ~UnreadAnswers();
+  UnreadAnswers(const UnreadAnswers&) = delete;
+  UnreadAnswers& operator=(const UnreadAnswers&) = delete;
+
+  /// Waits until the service has taken in every one of them (answer bytes
+  /// wait unread on it, or the service closed it); false when 10 s passed first.
+  bool waitUntilTakenIn();
+
+ private:
+  struct Connection {
+    int socket = -1;
+    size_t sent = 0;
+    bool answered = false;
+    bool closed = false;
+  };
+
+  void send();
+
+  std::string requests_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Connection> connections_;
+  std::atomic<bool> stop_{false};
+  std::thread sender_;
+};
 
 /// The status of a health check with RunningService::kKey on a connection of
 /// its own, or 0 when none came within 5 s, drovix's own patience for a key

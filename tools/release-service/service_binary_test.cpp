@@ -224,6 +224,29 @@ TEST(ReleaseServiceProgramTest, AtADescriptorLimitOf256ACrowdOfSlowDownloadsLock
   EXPECT_GT(crowd.held(), 0u) << "downloads are still served";
 }
 
+TEST(ReleaseServiceProgramTest, AtADescriptorLimitOf64ACrowdThatLeavesItsAnswersUnreadLocksNoKeyHolderOut) {
+  const ScratchDirectory scratch("release-service-program");
+  // No connection is cut off for being late while the test runs: only room made for newcomers frees any.
+  ServiceProcess service(
+      scratch,
+      {"--port", "0", "--key", service_testing::RunningService::kKey, "--head-timeout", "60", "--body-timeout", "60"},
+      "service.log", {}, 64);
+  const int port = service.port();
+  ASSERT_NE(port, 0) << service.log();
+
+  // Many more connections than descriptors, each asking for far more than it
+  // reads. Those that come once every connection kept holds an answer left
+  // unread find no idle one to take the place of.
+  service_testing::UnreadAnswers crowd(port, 200, 3000);
+  EXPECT_TRUE(crowd.waitUntilTakenIn());
+  service_testing::UnreadAnswers latecomers(port, 20, 3000);
+  EXPECT_TRUE(latecomers.waitUntilTakenIn());
+  for (int sample = 0; sample < 5; ++sample) {
+    SCOPED_TRACE(sample);
+    EXPECT_EQ(service_testing::healthCheckStatus(port), 200);
+  }
+}
+
 TEST(ReleaseServiceProgramTest, AfterSigtermAnIdleKeptConnectionIsServedNoMore) {
   const ScratchDirectory scratch("release-service-program");
   ServiceProcess service(scratch, {"--port", "0", "--key", "k"});
