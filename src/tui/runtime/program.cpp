@@ -1,6 +1,9 @@
 #include "tui/runtime/program.h"
 
+#if __has_include(<execinfo.h>)
 #include <execinfo.h>
+#define DROVIX_HAS_BACKTRACE 1
+#endif
 #include <poll.h>
 #include <unistd.h>
 
@@ -51,9 +54,11 @@ Panic caughtPanic() {
   } catch (...) {
     p.what = "unknown exception";
   }
+#ifdef DROVIX_HAS_BACKTRACE
   void* frames[64];
   const int n = backtrace(frames, static_cast<int>(std::size(frames)));
   p.stack.assign(frames, frames + n);
+#endif
   return p;
 }
 
@@ -158,7 +163,9 @@ Result<void> Program::run() {
     case Ending::kPanic:
       // Written after the terminal is restored, so that line feeds return the carriage.
       terminal_.write("Caught panic:\n\n" + panic_.what + "\n\nRestoring terminal...\n\n");
+#ifdef DROVIX_HAS_BACKTRACE
       backtrace_symbols_fd(panic_.stack.data(), static_cast<int>(panic_.stack.size()), STDERR_FILENO);
+#endif
       return Error{"program was killed: program experienced a panic"};
     case Ending::kError:
     case Ending::kNone: break;
