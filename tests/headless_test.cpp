@@ -459,6 +459,14 @@ TEST_F(HeadlessTest, ASignedUrlThatCarriesTheKeyIsRefusedBeforeAnyByteLeaves) {
               "Upload failed: upload to signed URL failed: the signed URL carries the API key");
     EXPECT_EQ(service.requests().size(), 2u) << "no upload request, no release";
   }
+
+  // An address is no text cut short: one that ends in the key's first
+  // characters holds no key, and is used.
+  FakeReleaseService service;
+  service.signUploadsTo(service.origin() + FakeReleaseService::kUploadPath + "?X-Signature=" + kKey.substr(0, 8));
+  ProgramResult r = run(service.baseUrl(), {"builds/app.apk"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(service.requests().size(), 4u);
 }
 
 TEST_F(HeadlessTest, SignedUrlOfAnotherSchemeTouchesNoLocalFile) {

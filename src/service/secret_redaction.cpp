@@ -177,7 +177,7 @@ struct Span {
 /// and of a beginning of one that ends `reading`, which may have been cut
 /// there (a limit, a connection broken off), at its end or inside an escape
 /// cut short there, as the whole could have followed.
-void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling>& spellings,
+void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling>& spellings, TextEnd end,
                    std::vector<Span>& found) {
   for (Spelling& s : spellings) s.search.reset();
   std::size_t longest = 0;
@@ -223,6 +223,7 @@ void findSpellings(const std::vector<SpelledChar>& reading, std::vector<Spelling
     }
   }
   for (const Match& m : pending) settle(m, endsCutShort ? std::optional(own) : std::nullopt);
+  if (end == TextEnd::kWhole) return;
 
   for (const Spelling& s : spellings) {
     const std::size_t matched = s.search.matched();
@@ -260,7 +261,7 @@ std::string replaceSpans(const std::string& text, std::vector<Span> spans) {
 
 }  // namespace
 
-std::string hideSecret(std::string text, std::string_view secret) {
+std::string hideSecret(std::string text, std::string_view secret, TextEnd end) {
   if (secret.empty()) return text;
   // Spans are 32-bit; what is shown is at most a body kept in memory, far smaller.
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::string(kMark);
@@ -269,15 +270,15 @@ std::string hideSecret(std::string text, std::string_view secret) {
   std::vector<SpelledChar> secretChars = support::escapes::charactersOf(secret);
   std::vector<SpelledChar> chars = support::escapes::charactersOf(text);
   std::vector<Spelling> spellings = spellingsOf(foldAll(secretChars), secret);
-  findSpellings(chars, spellings, found);
+  findSpellings(chars, spellings, end, found);
 
   // Read with its escapes, unless neither it nor the secret has any. The
   // secret is whole; the text may have been cut anywhere. Its encodings are
   // of its bytes, the same in both readings.
   const bool secretHasEscapes = readEscapes(secretChars, TextEnd::kWhole);
-  if (readEscapes(chars, TextEnd::kMayBeCut) || secretHasEscapes) {
+  if (readEscapes(chars, end) || secretHasEscapes) {
     if (secretHasEscapes) spellings.front() = readSpelling(foldAll(secretChars));
-    findSpellings(chars, spellings, found);
+    findSpellings(chars, spellings, end, found);
   }
   return found.empty() ? text : replaceSpans(text, std::move(found));
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/escape_decoding.h"
+
 namespace drovix {
 
 /// `text` with every spelling of `secret` replaced by "[redacted]": a server or
@@ -33,8 +35,8 @@ namespace drovix {
 /// secret's bits (8 hexadecimal or 6 base64 digits) is not looked for: it
 /// turns up by chance in ordinary text.
 ///
-/// The text may end where it was cut (kept up to a limit, or sent by a
-/// connection that broke off), so a beginning of any of these spellings that
+/// Unless `end` says the text is whole, it may end where it was cut (kept up
+/// to a limit, or sent by a connection that broke off), so a beginning of any of these spellings that
 /// ends the text is hidden as the whole would be, once it carries 32 of the
 /// secret's bits (its first 4 characters, 8 hexadecimal or 6 base64 digits);
 /// so is one that an escape cut short by the end ("%3", "&#x0", "\u00") may
@@ -50,6 +52,7 @@ namespace drovix {
 /// These are the spellings encoders and echoes produce; a server that means to
 /// leak the key can always spell it in a way no rule foresees (reversed, spaced
 /// out), and no rule here claims otherwise.
-std::string hideSecret(std::string text, std::string_view secret);
+std::string hideSecret(std::string text, std::string_view secret,
+                       support::escapes::TextEnd end = support::escapes::TextEnd::kMayBeCut);
 
 }  // namespace drovix

@@ -45,7 +45,8 @@ Status putFile(HttpClient& client, const std::string& url, ReadOnlyFile& file, s
                ProgressChannel* progress, const std::string& key) {
   // The key is the service's alone: an address that spells it would hand it
   // to the upload host, in the request line and in the host's logs.
-  if (hideSecret(url, key) != url) return Error("upload to signed URL failed: the signed URL carries the API key");
+  if (hideSecret(url, key, support::escapes::TextEnd::kWhole) != url)
+    return Error("upload to signed URL failed: the signed URL carries the API key");
   DROVIX_ASSIGN_OR_RETURN(HttpRequest request, HttpRequest::make("PUT", url, key));
   BodyProgress offer;
   if (progress) offer = [progress, size](std::int64_t taken) { progress->tryOffer(uploadedFraction(taken, size)); };
