@@ -22,9 +22,7 @@ Result<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fileError("stat", path, errno);
   if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return fileError("open", path, "not a regular file");
-  file.opened_ = stateOf(info);
-  file.identity_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), file.opened_.size,
-                    file.opened_.modifiedNs};
+  file.opened_ = identityOf(info);
   // Reads wait again as they always did: some file systems (FUSE) hand the
   // flag to their server, which may then answer "try again".
   const int flags = ::fcntl(fd, F_GETFL);
@@ -41,19 +39,22 @@ Result<std::size_t> ReadOnlyFile::read(char* buffer, std::size_t size) {
   return static_cast<std::size_t>(n);
 }
 
-ReadOnlyFile::State ReadOnlyFile::stateOf(const struct stat& info) {
+FileIdentity ReadOnlyFile::identityOf(const struct stat& info) {
   const auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
 #ifdef __APPLE__
-  return {info.st_size, nanoseconds(info.st_mtimespec)};
+  const timespec modified = info.st_mtimespec;
 #else
-  return {info.st_size, nanoseconds(info.st_mtim)};
+  const timespec modified = info.st_mtim;
 #endif
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), info.st_size,
+          nanoseconds(modified)};
 }
 
 Result<bool> ReadOnlyFile::changedSinceOpen() const {
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0) return fileError("stat", path_, errno);
-  return !(stateOf(info) == opened_);
+  // The device and inode of an open descriptor never change: only the contents' marks can.
+  return identityOf(info) != opened_;
 }
 
 Result<std::int64_t> ReadOnlyFile::sizeNow() const {
@@ -63,7 +64,7 @@ Result<std::int64_t> ReadOnlyFile::sizeNow() const {
 }
 
 Result<bool> ReadOnlyFile::isStill(const CheckedFile& checked) const {
-  if (identity_ != checked.identity) return false;
+  if (opened_ != checked.identity) return false;
   std::string first(checked.firstBytes.size(), '\0');
   std::size_t got = 0;
   while (got < first.size()) {

@@ -63,27 +63,20 @@ class ReadOnlyFile {
   Result<bool> changedSinceOpen() const;
   /// Size in bytes now.
   Result<std::int64_t> sizeNow() const;
-  FileIdentity identity() const { return identity_; }
+  FileIdentity identity() const { return opened_; }
   /// Whether this is the file `checked` was made of, unchanged since, and
   /// still begins with the bytes it held then; the read position does not move.
   Result<bool> isStill(const CheckedFile& checked) const;
   const std::string& path() const { return path_; }
 
  private:
-  /// What tells a file's contents apart over time, short of reading them.
-  struct State {
-    std::int64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    friend bool operator==(const State&, const State&) = default;
-  };
-  static State stateOf(const struct stat& info);
+  static FileIdentity identityOf(const struct stat& info);
 
   ReadOnlyFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
   support::UniqueFd fd_;  // a failure to close a file only read is of no interest
   std::string path_;
-  State opened_;
-  FileIdentity identity_;
+  FileIdentity opened_;  ///< as it was when opened
 };
 
 }  // namespace drovix
