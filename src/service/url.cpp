@@ -5,6 +5,7 @@
 
 #include "service/secret_redaction.h"
 #include "support/ascii.h"
+#include "support/hex_escape.h"
 
 namespace drovix {
 
@@ -54,7 +55,6 @@ std::optional<std::string> urlSafeToPaste(std::string_view url) {
   if (!rest.starts_with("//") || rest.size() == 2 || std::string_view("/?#").find(rest[2]) != std::string_view::npos) {
     return std::nullopt;
   }
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(url.size());
   bool inFragment = false;
@@ -64,7 +64,7 @@ std::optional<std::string> urlSafeToPaste(std::string_view url) {
     const bool secondHash = b == '#' && inFragment;
     inFragment = inFragment || b == '#';
     if (needsEncodingToPaste(b) || (b == '%' && !startsEscape) || secondHash) {
-      out += {'%', kHexDigits[b >> 4], kHexDigits[b & 15]};
+      out += {'%', support::hexDigit(b >> 4, support::HexCase::kUpper), support::hexDigit(b, support::HexCase::kUpper)};
     } else {
       out += static_cast<char>(b);
     }
